@@ -1,0 +1,78 @@
+#include "CalibrationLink.h"
+
+#include "CalibrationValue.h"
+#include "Quorvix.h"
+#include "RangeTable.h"
+
+#include <cerrno>
+#include <charconv>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view ApplicationStatus = "Tarnwick";
+
+// "Error " + unsigned decimal code + source; formatted without the C locale so a
+// user's locale cannot group or otherwise change the digits.
+std::string errorStatus(std::uint32_t code, std::string_view source)
+{
+    char digits[10];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), code).ptr;
+    std::string text = "Error ";
+    text.append(digits, end);
+    text += source;
+    return text;
+}
+
+} // namespace
+
+void CalibrationLink::connect()
+{
+    window_.setConnectVisible(false);
+    window_.repaintNow();
+    const std::string host = window_.readHostText();
+    errno = 0;
+    DeviceHandle = ConnectA(host.c_str(), 0);
+    // errno stands for the thread's last-error code: read before any other call.
+    const auto lastError = static_cast<std::uint32_t>(errno);
+    if (DeviceHandle != 0) {
+        window_.setStatus(ApplicationStatus);
+        window_.setDisconnectVisible(true);
+    } else {
+        window_.setStatus(errorStatus(lastError, " from Connect."));
+        window_.setConnectVisible(true);
+    }
+}
+
+void CalibrationLink::disconnect()
+{
+    window_.setDisconnectVisible(false);
+    window_.repaintNow();
+    Disconnect(DeviceHandle);
+    DeviceHandle = 0;
+    window_.setConnectVisible(true);
+}
+
+void CalibrationLink::update()
+{
+    std::uint32_t firstError = 0;
+    for (std::int32_t range = 0; range < RangeCount; ++range) {
+        // Offset first: when both texts of a range are bad, the offset's error counts.
+        const double offset = NarrowToDouble(
+            ParseCalibrationValue(window_.readOffsetText(range), decimalSeparator_));
+        const double scale = NarrowToDouble(
+            ParseCalibrationValue(window_.readScaleText(range), decimalSeparator_));
+        const std::uint32_t result = ADC_SetRangeCal(DeviceHandle, range, scale, offset);
+        if (firstError == 0) {
+            firstError = result;
+        }
+    }
+    if (firstError == 0) {
+        window_.setStatus(ApplicationStatus);
+    } else {
+        window_.setStatus(errorStatus(firstError, " from ADC_SetRangeCal."));
+    }
+}
+
+} // namespace tarnwick

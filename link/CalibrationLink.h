@@ -1,0 +1,42 @@
+// The calibration link: Tarnwick's logic without the window.
+//
+// The main window runs connect(), disconnect() and update() from its three
+// buttons. They hold the one connection handle, call the device library
+// (Quorvix.h), convert the entry texts (CalibrationValue.h) and report in the
+// status line; they reach the window only through WindowOperations.
+#pragma once
+
+#include "WindowOperations.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tarnwick {
+
+class CalibrationLink {
+public:
+    explicit CalibrationLink(WindowOperations& window) : window_(window) {}
+
+    // Opens a connection to the host text; status "Tarnwick" or
+    // "Error <errno> from Connect.".
+    void connect();
+    // Closes the connection; the status line stays as it is.
+    void disconnect();
+    // Writes all eight ranges. Throws EConvertError or EOverflow for a bad entry,
+    // after the ranges before it were sent and with nothing else changed.
+    void update();
+
+    // Used by the entry conversion; the window supplies it from the user's locale.
+    void setDecimalSeparator(std::string separator) { decimalSeparator_ = std::move(separator); }
+    const std::string& decimalSeparator() const { return decimalSeparator_; }
+
+    std::uint32_t deviceHandle() const { return DeviceHandle; }
+
+private:
+    WindowOperations& window_;
+    std::string decimalSeparator_ = ".";
+    // 0 while no connection is open; written only by connect() and disconnect().
+    std::uint32_t DeviceHandle = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tarnwick {
+
+// The device's eight input ranges. A range code is the index into RangeNames, the
+// range argument of ADC_SetRangeCal and the row's place from the top of the window.
+inline constexpr std::int32_t RangeCount = 8;
+
+// Labels in range-code order, UTF-8: unipolar and bipolar alternate, the span falls
+// from 10 V to 1 V.
+inline constexpr std::array<std::string_view, RangeCount> RangeNames = {
+    "0-10 V", "\u00b110 V", "0-5 V", "\u00b15 V", "0-2 V", "\u00b12 V", "0-1 V", "\u00b11 V",
+};
+
+} // namespace tarnwick
