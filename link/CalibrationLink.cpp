@@ -15,8 +15,7 @@ constexpr std::string_view ApplicationStatus = "Tarnwick";
 
 // "Error " + unsigned decimal code + source; formatted without the C locale so a
 // user's locale cannot group or otherwise change the digits.
-std::string errorStatus(std::uint32_t code, std::string_view source)
-{
+std::string errorStatus(std::uint32_t code, std::string_view source) {
     char digits[10];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), code).ptr;
     std::string text = "Error ";
@@ -27,8 +26,7 @@ std::string errorStatus(std::uint32_t code, std::string_view source)
 
 } // namespace
 
-void CalibrationLink::connect()
-{
+void CalibrationLink::connect() {
     window_.setConnectVisible(false);
     window_.repaintNow();
     const std::string host = window_.readHostText();
@@ -45,8 +43,7 @@ void CalibrationLink::connect()
     }
 }
 
-void CalibrationLink::disconnect()
-{
+void CalibrationLink::disconnect() {
     window_.setDisconnectVisible(false);
     window_.repaintNow();
     Disconnect(DeviceHandle);
@@ -54,15 +51,14 @@ void CalibrationLink::disconnect()
     window_.setConnectVisible(true);
 }
 
-void CalibrationLink::update()
-{
+void CalibrationLink::update() {
     std::uint32_t firstError = 0;
     for (std::int32_t range = 0; range < RangeCount; ++range) {
         // Offset first: when both texts of a range are bad, the offset's error counts.
-        const double offset = NarrowToDouble(
-            ParseCalibrationValue(window_.readOffsetText(range), decimalSeparator_));
-        const double scale = NarrowToDouble(
-            ParseCalibrationValue(window_.readScaleText(range), decimalSeparator_));
+        const double offset =
+            NarrowToDouble(ParseCalibrationValue(window_.readOffsetText(range), decimalSeparator_));
+        const double scale =
+            NarrowToDouble(ParseCalibrationValue(window_.readScaleText(range), decimalSeparator_));
         const std::uint32_t result = ADC_SetRangeCal(DeviceHandle, range, scale, offset);
         if (firstError == 0) {
             firstError = result;

@@ -15,7 +15,8 @@ namespace tarnwick {
 
 class CalibrationLink {
 public:
-    explicit CalibrationLink(WindowOperations& window) : window_(window) {}
+    explicit CalibrationLink(WindowOperations& window)
+        : window_(window) {}
 
     // Opens a connection to the host text; status "Tarnwick" or
     // "Error <errno> from Connect.".
