@@ -1,0 +1,228 @@
+#include "CalibrationValue.h"
+
+#include "ConversionErrors.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+// An entry text is read as: spaces, an optional sign, digits with at most one decimal
+// separator, an optional exponent, spaces. All mantissa digits are gathered into one
+// extended integer (acc * 10 + digit, each step rounded), which is then multiplied or
+// divided by a power of ten that is itself rounded only once. The sign is applied last.
+
+namespace tarnwick {
+
+namespace {
+
+// 10^27 = 5^27 * 2^27 and 5^27 still fits a 64-bit significand, so powers up to here
+// are exact products.
+constexpr int ExactPowerLimit = 27;
+
+// 10^4932 is the last power of ten below the extended maximum (about 1.19e4932).
+constexpr int FinitePowerLimit = 4932;
+
+// Exponent digits stop being taken once the exponent reaches this; a digit left over
+// makes the text invalid.
+constexpr int ExponentDigitStop = 500;
+
+constexpr std::array<long double, ExactPowerLimit + 1> ExactPowers = [] {
+    std::array<long double, ExactPowerLimit + 1> powers{};
+    long double power = 1.0L;
+    for (auto& entry : powers) {
+        entry = power;
+        power *= 10.0L;
+    }
+    return powers;
+}();
+
+// 5^k as little-endian 32-bit limbs, large enough for k = FinitePowerLimit
+// (log2(5) < 7/3).
+class PowerOfFive {
+public:
+    void multiplyByFive() {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < used_; ++i) {
+            const std::uint64_t product = std::uint64_t{limbs_[i]} * 5 + carry;
+            limbs_[i] = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) {
+            limbs_[used_++] = static_cast<std::uint32_t>(carry);
+        }
+    }
+
+    // The value rounded to a 64-bit significand, ties to even, then scaled by 2^scale.
+    long double rounded(int scale) const {
+        const int width = static_cast<int>(32 * (used_ - 1)) + std::bit_width(limbs_[used_ - 1]);
+        const int shift = width > 64 ? width - 64 : 0;
+        std::uint64_t significand = 0;
+        for (int i = width - 1; i >= shift; --i) {
+            significand = (significand << 1) | bit(i);
+        }
+        if (shift > 0 && bit(shift - 1) != 0 && (anyBitBelow(shift - 1) || (significand & 1))) {
+            ++significand;
+            if (significand == 0) { // carried out of 64 bits
+                significand = std::uint64_t{1} << 63;
+                return std::ldexp(static_cast<long double>(significand), shift + 1 + scale);
+            }
+        }
+        return std::ldexp(static_cast<long double>(significand), shift + scale);
+    }
+
+private:
+    static constexpr std::size_t LimbCount = FinitePowerLimit * 7 / 3 / 32 + 2;
+
+    std::uint64_t bit(int index) const {
+        return (limbs_[static_cast<std::size_t>(index) / 32] >> (index % 32)) & 1u;
+    }
+
+    bool anyBitBelow(int index) const {
+        const auto whole = static_cast<std::size_t>(index) / 32;
+        for (std::size_t i = 0; i < whole; ++i) {
+            if (limbs_[i] != 0) {
+                return true;
+            }
+        }
+        const std::uint32_t mask = (std::uint32_t{1} << (index % 32)) - 1;
+        return (limbs_[whole] & mask) != 0;
+    }
+
+    std::array<std::uint32_t, LimbCount> limbs_{1};
+    std::size_t used_ = 1;
+};
+
+// Powers of ten past the exact ones, each rounded once from the exact integer, so a
+// large exponent carries no error built up by repeated rounded products. Built on the
+// first text that needs one.
+class LargePowersOfTen {
+public:
+    LargePowersOfTen() {
+        PowerOfFive five;
+        for (int k = 1; k <= FinitePowerLimit; ++k) {
+            five.multiplyByFive();
+            if (k > ExactPowerLimit) {
+                powers_[static_cast<std::size_t>(k - ExactPowerLimit - 1)] = five.rounded(k);
+            }
+        }
+    }
+
+    long double operator[](int k) const {
+        return powers_[static_cast<std::size_t>(k - ExactPowerLimit - 1)];
+    }
+
+private:
+    std::array<long double, FinitePowerLimit - ExactPowerLimit> powers_{};
+};
+
+// 10^k rounded to extended precision; infinite past the extended range.
+long double powerOfTen(std::int64_t k) {
+    if (k <= ExactPowerLimit) {
+        return ExactPowers[static_cast<std::size_t>(k)];
+    }
+    if (k > FinitePowerLimit) {
+        return std::numeric_limits<long double>::infinity();
+    }
+    static const LargePowersOfTen large;
+    return large[static_cast<int>(k)];
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+[[noreturn]] void throwInvalid(std::string_view text) {
+    std::string message = "'";
+    message += text;
+    message += "' is not a valid floating point value";
+    throw EConvertError(message);
+}
+
+} // namespace
+
+long double ParseCalibrationValue(std::string_view text, std::string_view decimalSeparator) {
+    const std::size_t end = text.size();
+    std::size_t pos = 0;
+    while (pos < end && text[pos] == ' ') {
+        ++pos;
+    }
+
+    bool negative = false;
+    if (pos < end && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+
+    long double acc = 0.0L;
+    bool hasMantissa = false;
+    for (; pos < end && isDigit(text[pos]); ++pos) {
+        // Two roundings per digit, not one for the whole integer: past 2^64 this
+        // decides the low bits.
+        acc *= 10.0L;
+        acc += static_cast<long double>(text[pos] - '0');
+        hasMantissa = true;
+    }
+
+    std::int64_t fractionDigits = 0;
+    if (!decimalSeparator.empty() && text.substr(pos).starts_with(decimalSeparator)) {
+        pos += decimalSeparator.size();
+        hasMantissa = true;
+        for (; pos < end && isDigit(text[pos]); ++pos) {
+            acc *= 10.0L;
+            acc += static_cast<long double>(text[pos] - '0');
+            ++fractionDigits;
+        }
+    }
+    if (!hasMantissa) {
+        throwInvalid(text);
+    }
+
+    std::int64_t exponent = 0;
+    if (pos < end && (text[pos] == 'e' || text[pos] == 'E')) {
+        ++pos;
+        bool negativeExponent = false;
+        if (pos < end && (text[pos] == '+' || text[pos] == '-')) {
+            negativeExponent = text[pos] == '-';
+            ++pos;
+        }
+        for (; pos < end && isDigit(text[pos]) && exponent < ExponentDigitStop; ++pos) {
+            exponent = exponent * 10 + (text[pos] - '0');
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+
+    while (pos < end && text[pos] == ' ') {
+        ++pos;
+    }
+    if (pos != end) {
+        throwInvalid(text);
+    }
+
+    // Zero stays zero whatever the exponent, even one whose power of ten overflows.
+    if (acc == 0.0L) {
+        return negative ? -0.0L : 0.0L;
+    }
+    const std::int64_t power = exponent - fractionDigits;
+    const long double value = power >= 0 ? acc * powerOfTen(power) : acc / powerOfTen(-power);
+    // Too large for extended precision, or so many digits that acc itself overflowed.
+    if (!std::isfinite(value)) {
+        throwInvalid(text);
+    }
+    return negative ? -value : value;
+}
+
+double NarrowToDouble(long double value) {
+    const double narrowed = static_cast<double>(value);
+    if (std::isinf(narrowed)) {
+        throw EOverflow("Floating point overflow");
+    }
+    return narrowed;
+}
+
+} // namespace tarnwick
