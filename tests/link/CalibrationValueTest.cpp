@@ -140,6 +140,8 @@ TEST(CalibrationValue, RejectsMalformedText) {
         invalid("abc "),
         invalid("1\u066b5"),
         invalid("1.5", "\u066b"),
+        // Without a separator there is no lone separator to stand for zero.
+        invalid("", ""),
         // Only the first byte of the separator.
         invalid("1\xd9"
                 "5",
@@ -196,6 +198,8 @@ TEST(CalibrationValue, KeepsExtendedPrecisionUntilNarrowed) {
     EXPECT_EQ(tenth, 0.1L);
     EXPECT_NE(tenth, static_cast<long double>(0.1));
     EXPECT_EQ(NarrowToDouble(tenth), 0.1);
+    // A quotient rounded once: 9 times a rounded tenth would be one ulp off.
+    EXPECT_EQ(ParseCalibrationValue("0.9", "."), 0.9L);
 
     // Far below the smallest double, yet a nonzero extended denormal.
     const long double tiny = ParseCalibrationValue("1e-4932", ".");
