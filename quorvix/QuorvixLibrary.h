@@ -1,0 +1,102 @@
+// libquorvix.so: the client library of the Quorvix analog input device.
+//
+// ConnectA opens a TCP connection to the device and waits for its greeting, so
+// a handle it returns stands for a device that has really answered.
+// ADC_SetRangeCal sends one write request over that connection and waits for
+// the device's status. Disconnect closes the connection and forgets the
+// handle. Every wait has its own time-out below, so no call blocks forever;
+// callers set none of their own.
+//
+// The functions may be called from any thread. Calls on one handle are served
+// one at a time, in order.
+//
+// Nothing here formats or parses numbers through the C locale: the library
+// runs inside programs that call setlocale(LC_ALL, "").
+#pragma once
+
+#include <cstdint>
+
+#if defined(QUORVIX_BUILDING_LIBRARY)
+#define QUORVIX_EXPORT __attribute__((visibility("default")))
+#else
+#define QUORVIX_EXPORT
+#endif
+
+namespace quorvix {
+
+// Time-outs, in milliseconds.
+// Opening the TCP connection, over all the addresses that a name resolves to.
+// A name lookup itself is bounded by the system resolver's own time-outs.
+inline constexpr int ConnectTimeoutMs = 3000;
+// From an open connection to the device's complete greeting.
+inline constexpr int GreetingTimeoutMs = 3000;
+// From sending a write request to the device's complete reply.
+inline constexpr int ReplyTimeoutMs = 2000;
+
+// Error codes of ADC_SetRangeCal. They start at a large base so they are not
+// mistaken for the device's own small statuses or for errno values.
+// The handle is 0 or names no open connection. Returned at once, no traffic.
+inline constexpr std::uint32_t ErrorNoConnection = 60001;
+// The range is outside 0..7. Returned at once, no traffic.
+inline constexpr std::uint32_t ErrorBadRange = 60002;
+// The connection is lost: the device closed or reset it, sending failed, or an
+// earlier call already found the stream broken. Once returned, every later
+// call on the handle returns it at once, until Disconnect.
+inline constexpr std::uint32_t ErrorConnectionLost = 60003;
+// The device did not answer within ReplyTimeoutMs. The stream is then out of
+// step, so the connection is closed (later calls: ErrorConnectionLost).
+inline constexpr std::uint32_t ErrorTimeout = 60004;
+// The reply was not a reply (wrong magic, or cut short by the device), or
+// bytes nobody asked for were waiting before the request. The connection is
+// closed, as above.
+inline constexpr std::uint32_t ErrorBadReply = 60005;
+
+} // namespace quorvix
+
+extern "C" {
+
+// Opens a connection to the device named by `host` and waits for its
+// greeting. `reserved` is ignored.
+//
+// Host text, taken exactly as given (no trimming): "A.B.C.D", a host name,
+// "HOST:PORT", "[IPv6]" or "[IPv6]:PORT", where PORT is 1 to 65535 in decimal
+// digits only. Without a port, the device's default port 47201. Each address
+// a name resolves to is tried in turn.
+//
+// Return value: a nonzero handle, not reused while it is open. On failure 0,
+// with errno set to one of:
+//   EINVAL        `host` is null, empty or malformed (spaces, a bad port, ...)
+//   ENXIO         the name is not known
+//   EAGAIN        the name could not be looked up for now (temporary failure)
+//   ECONNREFUSED  nothing listens at the address
+//   ETIMEDOUT     no connection or no greeting within its time-out
+//   EHOSTUNREACH  the host cannot be reached
+//   ENETUNREACH   the network cannot be reached, or the address family is not
+//                 available on this machine
+//   ECONNRESET    the device closed or reset the connection before greeting
+//   EPROTO        the greeting was not a Quorvix greeting of protocol version 1
+//   EMFILE, ENFILE, ENOMEM  out of file descriptors or memory
+//   EIO           any other failure reported by the system
+// On success errno is unspecified.
+QUORVIX_EXPORT std::uint32_t ConnectA(const char* host, std::int32_t reserved);
+
+// Closes the connection named by `handle` and forgets the handle. A handle of
+// 0, an unknown handle or one already disconnected is ignored. If another
+// thread is inside ADC_SetRangeCal on the handle, the socket is closed when
+// that call returns.
+QUORVIX_EXPORT void Disconnect(std::uint32_t handle);
+
+// Writes the calibration of input range `range` (0 to 7): `scale` and
+// `offset` travel as their exact 64-bit patterns.
+//
+// Return value: 0 on success; the device's own nonzero status, unchanged; or
+// one of the quorvix::Error* codes above. Blocks at most
+// ReplyTimeoutMs (plus the time to send 24 bytes).
+QUORVIX_EXPORT std::uint32_t ADC_SetRangeCal(std::uint32_t handle, std::int32_t range, double scale,
+                                             double offset);
+
+// A short English name of an ADC_SetRangeCal code, for logs and tests: the
+// library's codes by meaning, 0 as success, anything else as a device status.
+// The text is static.
+QUORVIX_EXPORT const char* quorvix_strerror(std::uint32_t code);
+}

@@ -1,0 +1,152 @@
+#include "SimOptions.h"
+
+#include "QuorvixHostText.h"
+
+#include <charconv>
+
+namespace quorvix::sim {
+
+namespace {
+
+constexpr std::string_view Usage =
+    "Usage: quorvix-sim [OPTION]...\n"
+    "Simulated Quorvix analog input device: serves the calibration protocol of\n"
+    "libquorvix.so over TCP and prints one line per write request it answers:\n"
+    "  range=R scale=HEX16 offset=HEX16 result=CODE\n"
+    "\n"
+    "  --listen HOST[:PORT]   address to listen on (default 127.0.0.1:47201);\n"
+    "                         HOST is A.B.C.D, a name or [IPv6]; PORT 0 picks a\n"
+    "                         free port\n"
+    "  --fail RANGE=CODE      answer CODE (0 to 4294967295) to writes of RANGE\n"
+    "                         (0 to 7) and do not store them; repeatable\n"
+    "  --delay-ms N           delay the greeting and every reply by N ms\n"
+    "  --close-after N        answer N write requests per connection, then close\n"
+    "                         it when the next one arrives, without answering\n"
+    "  --fault MODE           misbehave on purpose: no-greeting, bad-version,\n"
+    "                         garbage-reply or oversized-reply\n"
+    "  --help                 show this text and exit\n"
+    "\n"
+    "The first line on standard output is \"listening on HOST:PORT\" with the\n"
+    "real port. A write to a range outside 0 to 7 is answered with 61002.\n"
+    "SIGINT or SIGTERM ends the program.\n";
+
+// Decimal digits only: no sign, no space, no leading '+'.
+std::optional<std::uint32_t> parseUnsigned(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+    }
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Fault> parseFault(std::string_view text) {
+    if (text == "no-greeting") {
+        return Fault::NoGreeting;
+    }
+    if (text == "bad-version") {
+        return Fault::BadVersion;
+    }
+    if (text == "garbage-reply") {
+        return Fault::GarbageReply;
+    }
+    if (text == "oversized-reply") {
+        return Fault::OversizedReply;
+    }
+    return std::nullopt;
+}
+
+std::string badValue(std::string_view option, std::string_view value, std::string_view expected) {
+    std::string message = "bad value '";
+    message += value;
+    message += "' for ";
+    message += option;
+    message += ": expected ";
+    message += expected;
+    return message;
+}
+
+} // namespace
+
+std::string_view usageText() {
+    return Usage;
+}
+
+ParsedOptions parseOptions(std::span<const std::string_view> args) {
+    SimOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view option = args[i];
+        if (option == "--help") {
+            options.help = true;
+            continue;
+        }
+        // Both "--option value" and "--option=value".
+        std::optional<std::string_view> value;
+        if (const auto equals = option.find('=');
+            option.starts_with("--") && equals != option.npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        }
+        const bool known = option == "--listen" || option == "--fail" || option == "--delay-ms" ||
+                           option == "--close-after" || option == "--fault";
+        if (!known) {
+            return {std::nullopt, "unknown option '" + std::string(args[i]) + "'"};
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                return {std::nullopt, "option " + std::string(option) + " needs a value"};
+            }
+            value = args[++i];
+        }
+
+        if (option == "--listen") {
+            const auto text = parseHostText(*value);
+            if (!text) {
+                return {std::nullopt, badValue(option, *value, "HOST[:PORT]")};
+            }
+            options.listenHost = text->host;
+            options.listenPort = text->port.value_or(wire::DefaultPort);
+        } else if (option == "--fail") {
+            const auto equals = value->find('=');
+            const auto range = parseUnsigned(value->substr(0, equals));
+            const auto code =
+                equals == value->npos ? std::nullopt : parseUnsigned(value->substr(equals + 1));
+            if (!range || *range > 7 || !code) {
+                return {std::nullopt,
+                        badValue(option, *value, "RANGE=CODE, RANGE 0 to 7, CODE 0 to 4294967295")};
+            }
+            options.failures[*range] = *code;
+        } else if (option == "--delay-ms") {
+            const auto delay = parseUnsigned(*value);
+            if (!delay) {
+                return {std::nullopt, badValue(option, *value, "milliseconds, 0 to 4294967295")};
+            }
+            options.delayMs = *delay;
+        } else if (option == "--close-after") {
+            const auto count = parseUnsigned(*value);
+            if (!count) {
+                return {std::nullopt, badValue(option, *value, "a count, 0 to 4294967295")};
+            }
+            options.closeAfter = *count;
+        } else {
+            const auto fault = parseFault(*value);
+            if (!fault) {
+                return {std::nullopt,
+                        badValue(option, *value,
+                                 "no-greeting, bad-version, garbage-reply or oversized-reply")};
+            }
+            options.fault = *fault;
+        }
+    }
+    return {options, {}};
+}
+
+} // namespace quorvix::sim

@@ -1,0 +1,48 @@
+// The command line of quorvix-sim.
+#pragma once
+
+#include "QuorvixWire.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorvix::sim {
+
+// Ways the device can misbehave on purpose, so clients can be tested against
+// them.
+enum class Fault {
+    None,
+    NoGreeting,     // accepts connections but never greets
+    BadVersion,     // greets with protocol version 2
+    GarbageReply,   // answers requests with a reply of the wrong magic
+    OversizedReply, // answers with a valid reply followed by extra bytes
+};
+
+struct SimOptions {
+    // Loopback only, unless --listen names another address.
+    std::string listenHost = "127.0.0.1";
+    std::uint16_t listenPort = wire::DefaultPort; // 0: any free port
+    bool help = false;
+    // Status to answer per range instead of storing; unset: store and answer 0.
+    std::array<std::optional<std::uint32_t>, 8> failures;
+    std::uint32_t delayMs = 0;
+    std::optional<std::uint32_t> closeAfter;
+    Fault fault = Fault::None;
+};
+
+struct ParsedOptions {
+    std::optional<SimOptions> options; // empty when the command line is bad
+    std::string error;                 // then: why, one line
+};
+
+// `args` excludes the program name.
+ParsedOptions parseOptions(std::span<const std::string_view> args);
+
+// The --help text.
+std::string_view usageText();
+
+} // namespace quorvix::sim

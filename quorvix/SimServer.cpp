@@ -1,0 +1,363 @@
+#include "SimServer.h"
+
+#include "SimOutput.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvix::sim {
+
+namespace {
+
+// More clients than a bench ever has; beyond it, new connections are closed at
+// once so one runaway client cannot exhaust the file descriptors.
+constexpr std::size_t MaxClients = 256;
+// A client that sends requests without reading the replies is not read from
+// while this many answers wait for it.
+constexpr std::size_t MaxQueuedActions = 16;
+// How long to stop accepting when the process runs out of file descriptors.
+constexpr auto AcceptPause = std::chrono::milliseconds(100);
+// What --fault oversized-reply appends to a reply.
+constexpr std::array<std::uint8_t, 4> ExtraBytes{0xee, 0xee, 0xee, 0xee};
+
+std::string hex16(std::uint64_t bits) {
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = "0123456789abcdef"[bits & 0xf];
+        bits >>= 4;
+    }
+    return text;
+}
+
+template <typename Number> std::string decimal(Number value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return std::string(digits, end);
+}
+
+std::string writeLine(const wire::Request& request, std::uint32_t result) {
+    return "range=" + decimal(request.range) +
+           " scale=" + hex16(std::bit_cast<std::uint64_t>(request.scale)) +
+           " offset=" + hex16(std::bit_cast<std::uint64_t>(request.offset)) +
+           " result=" + decimal(result) + "\n";
+}
+
+std::string addressText(const sockaddr_storage& address, socklen_t length) {
+    char host[NI_MAXHOST] = {};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host,
+                      nullptr, 0, NI_NUMERICHOST) != 0) {
+        std::strcpy(host, "?");
+    }
+    std::uint16_t port = 0;
+    std::string text;
+    if (address.ss_family == AF_INET6) {
+        port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+        text = std::string("[") + host + "]";
+    } else {
+        port = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+        text = host;
+    }
+    return text + ":" + decimal(port);
+}
+
+void setNoDelay(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+} // namespace
+
+SimServer::SimServer(SimOptions options)
+    : options_(std::move(options)) {
+    for (auto& range : calibration_) {
+        range.scale = 1.0;
+        range.offset = 0.0;
+    }
+}
+
+SimServer::~SimServer() {
+    while (!clients_.empty()) {
+        dropClient(clients_.size() - 1);
+    }
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+    }
+}
+
+bool SimServer::listen() {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    const std::string service = decimal(options_.listenPort);
+    addrinfo* addresses = nullptr;
+    const int status =
+        ::getaddrinfo(options_.listenHost.c_str(), service.c_str(), &hints, &addresses);
+    if (status != 0) {
+        printError("cannot resolve '" + options_.listenHost + "': " + ::gai_strerror(status));
+        return false;
+    }
+    int lastError = 0;
+    for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
+        const int fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                     address->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        // A restarted device can take its port back while old connections
+        // linger in TIME_WAIT.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
+            listenFd_ = fd;
+            break;
+        }
+        lastError = errno;
+        ::close(fd);
+    }
+    ::freeaddrinfo(addresses);
+    if (listenFd_ < 0) {
+        printError("cannot listen on '" + options_.listenHost + "' port " +
+                   decimal(options_.listenPort) + ": " + std::strerror(lastError));
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length);
+    printLine("listening on " + addressText(bound, length) + "\n");
+    return true;
+}
+
+bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
+    std::vector<pollfd> polled;
+    while (stop == 0) {
+        auto now = Clock::now();
+        for (std::size_t i = clients_.size(); i-- > 0;) {
+            if (!runDueActions(*clients_[i], now)) {
+                dropClient(i);
+            }
+        }
+
+        // Wake for the earliest pending action of any client.
+        std::optional<Clock::time_point> wake;
+        polled.clear();
+        const bool accepting = now >= acceptPausedUntil_;
+        polled.push_back({listenFd_, static_cast<short>(accepting ? POLLIN : 0), 0});
+        if (!accepting) {
+            wake = acceptPausedUntil_;
+        }
+        for (const auto& client : clients_) {
+            short events = 0;
+            if (!client->closing && client->actions.size() < MaxQueuedActions) {
+                events |= POLLIN;
+            }
+            if (!client->output.empty()) {
+                events |= POLLOUT;
+            }
+            polled.push_back({client->fd, events, 0});
+            if (!client->actions.empty()) {
+                const auto due = client->actions.front().due;
+                wake = wake ? std::min(*wake, due) : due;
+            }
+        }
+        timespec timeout{};
+        const timespec* timeoutPointer = nullptr;
+        if (wake) {
+            const auto left = std::max(Clock::duration::zero(), *wake - now);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+            timeout.tv_sec = static_cast<time_t>(seconds.count());
+            timeout.tv_nsec = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+            timeoutPointer = &timeout;
+        }
+        const int ready = ::ppoll(polled.data(), polled.size(), timeoutPointer, &waitMask);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            printError(std::string("poll failed: ") + std::strerror(errno));
+            return false;
+        }
+
+        // Clients first, by index into `polled`; new clients are appended
+        // afterwards, so indices stay valid.
+        for (std::size_t i = clients_.size(); i-- > 0;) {
+            const short revents = polled[i + 1].revents;
+            Client& client = *clients_[i];
+            bool keep = true;
+            if (revents & (POLLIN | POLLHUP | POLLERR)) {
+                keep = readFrom(client);
+            }
+            if (keep && (revents & POLLOUT)) {
+                keep = flush(client);
+            }
+            if (!keep) {
+                dropClient(i);
+            }
+        }
+        if (polled[0].revents & POLLIN) {
+            acceptClients();
+        }
+    }
+    return true;
+}
+
+void SimServer::acceptClients() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                printError(std::string("cannot accept: ") + std::strerror(errno));
+                acceptPausedUntil_ = Clock::now() + AcceptPause;
+            }
+            // EAGAIN: all taken. Anything else (a client that reset before
+            // being accepted): try again at the next readiness.
+            return;
+        }
+        if (clients_.size() >= MaxClients) {
+            printError("too many clients; closing a new connection");
+            ::close(fd);
+            continue;
+        }
+        setNoDelay(fd);
+        auto client = std::make_unique<Client>();
+        client->fd = fd;
+        if (options_.fault != Fault::NoGreeting) {
+            const auto greeting =
+                wire::encodeGreeting(options_.fault == Fault::BadVersion ? wire::ProtocolVersion + 1
+                                                                         : wire::ProtocolVersion);
+            Action action;
+            action.due = Clock::now() + std::chrono::milliseconds(options_.delayMs);
+            action.bytes.assign(greeting.begin(), greeting.end());
+            client->actions.push_back(std::move(action));
+        }
+        clients_.push_back(std::move(client));
+    }
+}
+
+bool SimServer::readFrom(Client& client) {
+    std::array<std::uint8_t, 4096> buffer;
+    const ssize_t n = ::recv(client.fd, buffer.data(), buffer.size(), 0);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            return true;
+        }
+        return false; // reset by the client: nothing to report
+    }
+    if (n == 0) {
+        if (!client.input.empty()) {
+            printError("client closed in the middle of a request (" + decimal(client.input.size()) +
+                       " of " + decimal(wire::RequestSize) + " bytes)");
+        }
+        return false;
+    }
+    client.input.insert(client.input.end(), buffer.begin(), buffer.begin() + n);
+    std::size_t used = 0;
+    while (!client.closing && client.input.size() - used >= wire::RequestSize) {
+        wire::Request request;
+        if (wire::decodeRequest(client.input.data() + used, wire::RequestSize, request) !=
+            wire::DecodeResult::Ok) {
+            printError("malformed request; closing the connection");
+            return false;
+        }
+        used += wire::RequestSize;
+        if (!handleRequest(client, request)) {
+            return false;
+        }
+    }
+    client.input.erase(client.input.begin(), client.input.begin() + static_cast<long>(used));
+    if (client.closing) {
+        client.input.clear();
+    }
+    return true;
+}
+
+bool SimServer::handleRequest(Client& client, const wire::Request& request) {
+    const auto now = Clock::now();
+    if (options_.closeAfter && client.answered >= *options_.closeAfter) {
+        // Close without answering; only what is queued before goes out first.
+        Action action;
+        action.due = now;
+        action.close = true;
+        client.actions.push_back(std::move(action));
+        client.closing = true;
+        return true;
+    }
+    ++client.answered;
+
+    std::uint32_t result = wire::StatusOk;
+    if (request.range < 0 || request.range > 7) {
+        result = wire::StatusNoSuchRange;
+    } else if (const auto failure = options_.failures[static_cast<std::size_t>(request.range)]) {
+        result = *failure;
+    } else {
+        calibration_[static_cast<std::size_t>(request.range)] = request;
+    }
+
+    auto reply = wire::encodeReply(result);
+    Action action;
+    action.due = now + std::chrono::milliseconds(options_.delayMs);
+    if (options_.fault == Fault::GarbageReply) {
+        reply[0] = static_cast<std::uint8_t>(~reply[0]);
+    }
+    action.bytes.assign(reply.begin(), reply.end());
+    if (options_.fault == Fault::OversizedReply) {
+        action.bytes.insert(action.bytes.end(), ExtraBytes.begin(), ExtraBytes.end());
+    }
+    action.line = writeLine(request, result);
+    client.actions.push_back(std::move(action));
+    return true;
+}
+
+bool SimServer::runDueActions(Client& client, Clock::time_point now) {
+    while (!client.actions.empty() && client.actions.front().due <= now) {
+        Action action = std::move(client.actions.front());
+        client.actions.pop_front();
+        if (action.close) {
+            flush(client);
+            return false;
+        }
+        client.output.insert(client.output.end(), action.bytes.begin(), action.bytes.end());
+        if (!flush(client)) {
+            return false;
+        }
+        if (!action.line.empty()) {
+            printLine(action.line);
+        }
+    }
+    return true;
+}
+
+bool SimServer::flush(Client& client) {
+    while (!client.output.empty()) {
+        const ssize_t n =
+            ::send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        client.output.erase(client.output.begin(), client.output.begin() + n);
+    }
+    return true;
+}
+
+void SimServer::dropClient(std::size_t index) {
+    ::close(clients_[index]->fd);
+    clients_.erase(clients_.begin() + static_cast<long>(index));
+}
+
+} // namespace quorvix::sim
