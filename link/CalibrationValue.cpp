@@ -135,6 +135,38 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The mantissa digits gathered as acc * 10 + digit in extended precision, each step
+// rounded. While acc * 10 + 9 stays below 2^64 every step is exact, so whole-number
+// arithmetic gives the same result much faster; past that, the rounded steps take over.
+class DigitAccumulator {
+public:
+    void add(char digit) {
+        const auto value = static_cast<unsigned>(digit - '0');
+        if (whole_ <= WholeLimit) {
+            whole_ = whole_ * 10 + value;
+            return;
+        }
+        if (!rounding_) {
+            acc_ = static_cast<long double>(whole_);
+            rounding_ = true;
+        }
+        // Two roundings per digit, not one for the whole integer: this decides the low
+        // bits of long digit strings.
+        acc_ *= 10.0L;
+        acc_ += static_cast<long double>(value);
+    }
+
+    long double value() const { return rounding_ ? acc_ : static_cast<long double>(whole_); }
+
+private:
+    static constexpr std::uint64_t WholeLimit =
+        (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+
+    std::uint64_t whole_ = 0;
+    long double acc_ = 0.0L;
+    bool rounding_ = false;
+};
+
 [[noreturn]] void throwInvalid(std::string_view text) {
     std::string message = "'";
     message += text;
@@ -157,13 +189,10 @@ long double ParseCalibrationValue(std::string_view text, std::string_view decima
         ++pos;
     }
 
-    long double acc = 0.0L;
+    DigitAccumulator digits;
     bool hasMantissa = false;
     for (; pos < end && isDigit(text[pos]); ++pos) {
-        // Two roundings per digit, not one for the whole integer: past 2^64 this
-        // decides the low bits.
-        acc *= 10.0L;
-        acc += static_cast<long double>(text[pos] - '0');
+        digits.add(text[pos]);
         hasMantissa = true;
     }
 
@@ -172,8 +201,7 @@ long double ParseCalibrationValue(std::string_view text, std::string_view decima
         pos += decimalSeparator.size();
         hasMantissa = true;
         for (; pos < end && isDigit(text[pos]); ++pos) {
-            acc *= 10.0L;
-            acc += static_cast<long double>(text[pos] - '0');
+            digits.add(text[pos]);
             ++fractionDigits;
         }
     }
@@ -205,6 +233,7 @@ long double ParseCalibrationValue(std::string_view text, std::string_view decima
     }
 
     // Zero stays zero whatever the exponent, even one whose power of ten overflows.
+    const long double acc = digits.value();
     if (acc == 0.0L) {
         return negative ? -0.0L : 0.0L;
     }

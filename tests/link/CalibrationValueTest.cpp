@@ -214,6 +214,10 @@ TEST(CalibrationValue, RoundsTheGatheredIntegerAtEveryDigit) {
     const long double gathered = ParseCalibrationValue("1000000000000000000049", ".");
     EXPECT_EQ(gathered, 1e21L);
     EXPECT_NE(gathered, 1000000000000000000064.0L);
+
+    // Just past 2^64: 2^64 + 3 lies halfway between neighbours 2 apart.
+    EXPECT_EQ(ParseCalibrationValue("18446744073709551615", "."), 18446744073709551615.0L);
+    EXPECT_EQ(ParseCalibrationValue("18446744073709551619", "."), 18446744073709551620.0L);
 }
 
 TEST(CalibrationValue, PowersOfTenAreRoundedOnce) {
