@@ -29,6 +29,8 @@ constexpr std::size_t MaxQueuedActions = 16;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // What --fault oversized-reply appends to a reply.
 constexpr std::array<std::uint8_t, 4> ExtraBytes{0xee, 0xee, 0xee, 0xee};
+// The first bytes of every request.
+constexpr auto RequestMagic = wire::encodeRequest({});
 
 std::string hex16(std::uint64_t bits) {
     std::string text(16, '0');
@@ -265,17 +267,25 @@ bool SimServer::readFrom(Client& client) {
     }
     client.input.insert(client.input.end(), buffer.begin(), buffer.begin() + n);
     std::size_t used = 0;
-    while (!client.closing && client.input.size() - used >= wire::RequestSize) {
+    while (!client.closing) {
+        const std::size_t left = client.input.size() - used;
+        const std::uint8_t* next = client.input.data() + used;
         wire::Request request;
-        if (wire::decodeRequest(client.input.data() + used, wire::RequestSize, request) !=
-            wire::DecodeResult::Ok) {
+        if (left >= wire::RequestSize &&
+            wire::decodeRequest(next, wire::RequestSize, request) == wire::DecodeResult::Ok) {
+            used += wire::RequestSize;
+            handleRequest(client, request);
+            continue;
+        }
+        // Known to be garbage as soon as the magic is: no need to wait for a
+        // whole request's worth of it.
+        const std::size_t magic = std::min<std::size_t>(left, 4);
+        if (left >= wire::RequestSize || !std::equal(next, next + magic, RequestMagic.begin())) {
+            // Requests before it are still answered; then the connection ends.
             printError("malformed request; closing the connection");
-            return false;
+            closeAfterQueued(client);
         }
-        used += wire::RequestSize;
-        if (!handleRequest(client, request)) {
-            return false;
-        }
+        break;
     }
     client.input.erase(client.input.begin(), client.input.begin() + static_cast<long>(used));
     if (client.closing) {
@@ -284,16 +294,20 @@ bool SimServer::readFrom(Client& client) {
     return true;
 }
 
-bool SimServer::handleRequest(Client& client, const wire::Request& request) {
+void SimServer::closeAfterQueued(Client& client) {
+    Action action;
+    action.due = Clock::now();
+    action.close = true;
+    client.actions.push_back(std::move(action));
+    client.closing = true;
+}
+
+void SimServer::handleRequest(Client& client, const wire::Request& request) {
     const auto now = Clock::now();
     if (options_.closeAfter && client.answered >= *options_.closeAfter) {
-        // Close without answering; only what is queued before goes out first.
-        Action action;
-        action.due = now;
-        action.close = true;
-        client.actions.push_back(std::move(action));
-        client.closing = true;
-        return true;
+        // Close without answering this one.
+        closeAfterQueued(client);
+        return;
     }
     ++client.answered;
 
@@ -318,7 +332,6 @@ bool SimServer::handleRequest(Client& client, const wire::Request& request) {
     }
     action.line = writeLine(request, result);
     client.actions.push_back(std::move(action));
-    return true;
 }
 
 bool SimServer::runDueActions(Client& client, Clock::time_point now) {

@@ -58,7 +58,10 @@ private:
     void acceptClients();
     // Returns false when the client is to be dropped.
     bool readFrom(Client& client);
-    bool handleRequest(Client& client, const wire::Request& request);
+    void handleRequest(Client& client, const wire::Request& request);
+    // Ends the connection once the actions queued so far have run; reads
+    // nothing more from it meanwhile.
+    void closeAfterQueued(Client& client);
     bool runDueActions(Client& client, Clock::time_point now);
     bool flush(Client& client);
     void dropClient(std::size_t index);

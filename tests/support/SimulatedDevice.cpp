@@ -234,9 +234,9 @@ std::vector<std::string> SimulatedDevice::waitForWrites(std::size_t count,
     return writes_;
 }
 
-int SimulatedDevice::stop() {
+int SimulatedDevice::stop(int signal) {
     if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, signal);
         exitStatus_ = reap(pid_, std::chrono::steady_clock::now() + StopTimeout);
         pid_ = -1;
     }

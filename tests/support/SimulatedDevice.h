@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -36,10 +37,11 @@ public:
     std::vector<std::string>
     waitForWrites(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-    // Sends SIGTERM and waits for the device to end (SIGKILL if it takes more
-    // than a few seconds). Returns its exit status, or 128 + the signal that
-    // ended it. Later calls return the same.
-    int stop();
+    // Sends `signal` and waits for the device to end (SIGKILL if it takes
+    // more than a few seconds). Returns its exit status, or 128 + the signal
+    // that ended it. Later calls return the same. Afterwards writes() holds
+    // every line the device printed.
+    int stop(int signal = SIGTERM);
 
     // The line quorvix-sim prints for one answered write.
     static std::string writeLine(int range, double scale, double offset, std::uint32_t result = 0);
