@@ -54,6 +54,7 @@ inline bool isHostName(std::string_view name) {
 // Hex digits, colons and dots (embedded IPv4), and a zone such as "%lo" after
 // '%'. Whether it really is an address is left to the numeric conversion.
 inline bool isIpv6LiteralText(std::string_view text) {
+    // Longer than any address with an interface name after it.
     if (text.empty() || text.size() > 100) {
         return false;
     }

@@ -30,7 +30,7 @@ constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // What --fault oversized-reply appends to a reply.
 constexpr std::array<std::uint8_t, 4> ExtraBytes{0xee, 0xee, 0xee, 0xee};
 // The first bytes of every request.
-constexpr auto RequestMagic = wire::encodeRequest({});
+constexpr auto RequestStart = wire::encodeRequest({});
 
 std::string hex16(std::uint64_t bits) {
     std::string text(16, '0');
@@ -280,7 +280,7 @@ bool SimServer::readFrom(Client& client) {
         // Known to be garbage as soon as the magic is: no need to wait for a
         // whole request's worth of it.
         const std::size_t magic = std::min<std::size_t>(left, 4);
-        if (left >= wire::RequestSize || !std::equal(next, next + magic, RequestMagic.begin())) {
+        if (left >= wire::RequestSize || !std::equal(next, next + magic, RequestStart.begin())) {
             // Requests before it are still answered; then the connection ends.
             printError("malformed request; closing the connection");
             closeAfterQueued(client);
