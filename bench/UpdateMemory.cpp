@@ -1,0 +1,93 @@
+// Resident memory of a process that has run many Updates, against the same
+// process after its first: the link and the library must not keep anything
+// per write. Usage: tarnwick-bench-memory [UPDATES], 10000 by default.
+#include "BenchWindow.h"
+#include "CalibrationLink.h"
+#include "SimProcess.h"
+#include "TableRow.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace tarnwick::bench {
+
+namespace {
+
+constexpr long DefaultUpdates = 10000;
+constexpr double BytesPerMiB = 1024.0 * 1024.0;
+
+// The second field of /proc/self/statm: resident pages.
+double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    std::string size;
+    std::string resident;
+    if (!(statm >> size >> resident)) {
+        throw std::runtime_error("cannot read /proc/self/statm");
+    }
+    long pages = 0;
+    std::from_chars(resident.data(), resident.data() + resident.size(), pages);
+    return static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / BytesPerMiB;
+}
+
+long updateCount(int argc, char** argv) {
+    if (argc < 2) {
+        return DefaultUpdates;
+    }
+    const std::string_view text = argv[1];
+    long count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc{} || end != text.data() + text.size() || count < 1) {
+        throw std::runtime_error("usage: tarnwick-bench-memory [UPDATES]");
+    }
+    return count;
+}
+
+void requireSuccess(const BenchWindow& window) {
+    if (window.status() != "Tarnwick") {
+        throw std::runtime_error("Update failed: " + window.status());
+    }
+}
+
+int run(int argc, char** argv) {
+    const long updates = updateCount(argc, argv);
+    SimProcess sim;
+    BenchWindow window(sim.hostText());
+    CalibrationLink link(window);
+    link.connect();
+    if (link.deviceHandle() == 0) {
+        throw std::runtime_error("Connect failed: " + window.status());
+    }
+    link.update();
+    requireSuccess(window);
+    const double afterFirst = residentMiB();
+    for (long i = 1; i < updates; ++i) {
+        link.update();
+    }
+    requireSuccess(window);
+    const double afterAll = residentMiB();
+    link.disconnect();
+
+    const std::string figure =
+        "Resident memory after " + std::to_string(updates) + " Updates (floor: after the first)";
+    printRow({figure, afterAll, afterFirst, "MiB", Goal::GrowthBelow, 1.0});
+    return 0;
+}
+
+} // namespace
+
+} // namespace tarnwick::bench
+
+int main(int argc, char** argv) {
+    try {
+        return tarnwick::bench::run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "tarnwick-bench-memory: " << error.what() << '\n';
+        return 1;
+    }
+}
