@@ -1,0 +1,180 @@
+#include "MainUnit.h"
+
+#include "Arrangement.h"
+#include "TextRules.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace tarnwick {
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent)
+    , link_(*this) {
+    setupUi(this);
+
+    // The notice lies beneath the two buttons, so a shown button covers it.
+    Label1->lower();
+
+    formScrollBar_ = new QScrollBar(Qt::Vertical, this);
+    formScrollBar_->setFocusPolicy(Qt::NoFocus);
+    formScrollBar_->setSingleStep(ScrollArrowStep);
+    // The bars move only once a dragged thumb is let go.
+    formScrollBar_->setTracking(false);
+    formScrollBar_->hide();
+    connect(formScrollBar_, &QScrollBar::valueChanged, this, &TMainForm::arrange);
+
+    FormCreate();
+    MainScroll->widget()->installEventFilter(this);
+    readDecimalSeparator();
+    HostEdit->setFocus();
+    resize(MainFormClientSize);
+    arrange();
+}
+
+void TMainForm::FormCreate() {
+    QWidget* content = MainScroll->widget();
+    QWidget* previous = DisconnectButton;
+    for (std::int32_t code = 0; code < RangeCount; ++code) {
+        auto* row = new TRangeFrame(this);
+        RangeFrames[code] = row;
+        row->setRangeName(QString::fromUtf8(RangeNames[code].data(),
+                                            static_cast<qsizetype>(RangeNames[code].size())));
+        row->setParent(content);
+        row->show();
+        // Placed rows go to the end of the window's focus chain; they belong
+        // between the button spot and Update.
+        setTabOrder(previous, row->ScaleEdit);
+        setTabOrder(row->ScaleEdit, row->OffsetEdit);
+        previous = row->OffsetEdit;
+    }
+    setTabOrder(previous, Button1);
+    arrangeScrollContent();
+}
+
+std::string TMainForm::readHostText() {
+    return HostEdit->text().toLocal8Bit().toStdString();
+}
+
+void TMainForm::setConnectVisible(bool visible) {
+    showButton(ConnectButton, visible);
+}
+
+void TMainForm::setDisconnectVisible(bool visible) {
+    showButton(DisconnectButton, visible);
+}
+
+void TMainForm::showButton(QPushButton* button, bool visible) {
+    // A focused widget that hides passes the focus on; the pressed button is to
+    // leave the window with no focus at all instead.
+    if (!visible && focusWidget() == button) {
+        button->clearFocus();
+    }
+    button->setVisible(visible);
+}
+
+void TMainForm::repaintNow() {
+    repaint();
+}
+
+void TMainForm::setStatus(std::string_view text) {
+    setWindowTitle(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string TMainForm::readScaleText(std::int32_t range) {
+    return RangeFrames.at(static_cast<std::size_t>(range))->ScaleEdit->text().toStdString();
+}
+
+std::string TMainForm::readOffsetText(std::int32_t range) {
+    return RangeFrames.at(static_cast<std::size_t>(range))->OffsetEdit->text().toStdString();
+}
+
+void TMainForm::ConnectButtonClick() {
+    link_.connect();
+}
+
+void TMainForm::DisconnectButtonClick() {
+    link_.disconnect();
+}
+
+void TMainForm::Button1Click() {
+    link_.update();
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::Show && !shownOnce_) {
+        shownOnce_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            move(screen->geometry().topLeft() + centredPosition(screen->geometry().size()));
+        }
+    } else if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
+        activatedOnce_ = true;
+        // Activation focuses the first field without selecting; the whole
+        // address is to be selected so that typing replaces it.
+        if (focusWidget() == HostEdit) {
+            HostEdit->selectAll();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) {
+        readDecimalSeparator();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TMainForm::readDecimalSeparator() {
+    link_.setDecimalSeparator(decimalSeparatorFrom(QLocale().decimalPoint()));
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void TMainForm::arrange() {
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, formScrollBar_);
+    const MainFormGeometry form = arrangeMainForm(size(), extent);
+
+    formScrollBar_->setRange(0, form.formScrollMaximum);
+    formScrollBar_->setPageStep(height());
+    formScrollBar_->setGeometry(width() - extent, 0, extent, height());
+    formScrollBar_->setVisible(form.formScrollBar);
+    const QPoint scrolled(0, form.formScrollBar ? -formScrollBar_->value() : 0);
+
+    Panel2->setGeometry(form.topBar.translated(scrolled));
+    MainScroll->setGeometry(form.mainScroll.translated(scrolled));
+    Panel1->setGeometry(form.bottomBar.translated(scrolled));
+    HostEdit->setGeometry(form.hostEdit);
+    ConnectButton->setGeometry(form.buttonSpot);
+    DisconnectButton->setGeometry(form.buttonSpot);
+    Label1->setGeometry(form.buttonSpot);
+    Button1->setGeometry(form.updateButton);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MainScroll->widget() && event->type() == QEvent::Resize) {
+        arrangeScrollContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::arrangeScrollContent() {
+    // Docked to the top in the order placed: the spacer, then the rows by code.
+    const int width = MainScroll->widget()->width();
+    Bevel1->setGeometry(0, 0, width, RowSpacerHeight);
+    int top = RowSpacerHeight;
+    for (TRangeFrame* row : RangeFrames) {
+        row->setGeometry(0, top, width, RangeRowHeight);
+        top += RangeRowHeight;
+    }
+    MainScroll->widget()->setMinimumHeight(top);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,79 @@
+// The main window: the device address and the button spot on top, the eight
+// range rows in a scrolling list, the Update button below, and the caption as
+// the status line.
+//
+// The three buttons run the calibration link's Connect, Disconnect and Update;
+// the link reaches the window only through the WindowOperations it implements.
+// A bad entry ends Update with an exception that the application object shows.
+#pragma once
+
+#include "CalibrationLink.h"
+#include "RangeTable.h"
+#include "RangeUnit.h"
+#include "WindowOperations.h"
+#include "ui_MainUnit.h"
+
+#include <QWidget>
+#include <array>
+
+class QPushButton;
+class QScrollBar;
+
+namespace tarnwick {
+
+class TMainForm : public QWidget, private Ui::MainForm, public WindowOperations {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    using Ui::MainForm::Bevel1;
+    using Ui::MainForm::Button1;
+    using Ui::MainForm::ConnectButton;
+    using Ui::MainForm::DisconnectButton;
+    using Ui::MainForm::HostEdit;
+    using Ui::MainForm::Label1;
+    using Ui::MainForm::MainScroll;
+    using Ui::MainForm::Panel1;
+    using Ui::MainForm::Panel2;
+
+    // The rows by range code; the window owns them, this only refers to them.
+    std::array<TRangeFrame*, RangeCount> RangeFrames{};
+
+    const CalibrationLink& link() const { return link_; }
+    // The window's own vertical scroll bar, shown only while the two bars do not fit.
+    QScrollBar* formScrollBar() const { return formScrollBar_; }
+
+    std::string readHostText() override;
+    void setConnectVisible(bool visible) override;
+    void setDisconnectVisible(bool visible) override;
+    void repaintNow() override;
+    void setStatus(std::string_view text) override;
+    std::string readScaleText(std::int32_t range) override;
+    std::string readOffsetText(std::int32_t range) override;
+
+public Q_SLOTS:
+    void ConnectButtonClick();
+    void DisconnectButtonClick();
+    void Button1Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void arrange();
+    void arrangeScrollContent();
+    void showButton(QPushButton* button, bool visible);
+    void readDecimalSeparator();
+
+    CalibrationLink link_;
+    QScrollBar* formScrollBar_ = nullptr;
+    bool shownOnce_ = false;
+    bool activatedOnce_ = false;
+};
+
+} // namespace tarnwick

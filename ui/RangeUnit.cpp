@@ -1,0 +1,40 @@
+#include "RangeUnit.h"
+
+#include "Arrangement.h"
+
+namespace tarnwick {
+
+TRangeFrame::TRangeFrame(QWidget* owner)
+    : QFrame(owner) {
+    setupUi(this);
+    AfterConstruction();
+}
+
+void TRangeFrame::AfterConstruction() {
+    // Every row comes from the same design under the same name; nothing finds a
+    // row by name, so the name goes.
+    setObjectName(QString());
+    arrange();
+}
+
+void TRangeFrame::setRangeName(const QString& name) {
+    RangeLabel->setText(name);
+    ScaleEdit->setAccessibleName(QStringLiteral("Scale ") + name);
+    OffsetEdit->setAccessibleName(QStringLiteral("Offset ") + name);
+}
+
+void TRangeFrame::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    arrange();
+}
+
+void TRangeFrame::arrange() {
+    const RangeRowGeometry row = arrangeRangeRow(width());
+    RangeLabel->setGeometry(row.rangeLabel);
+    ScaleLabel->setGeometry(row.scaleLabel);
+    ScaleEdit->setGeometry(row.scaleEdit);
+    OffsetLabel->setGeometry(row.offsetLabel);
+    OffsetEdit->setGeometry(row.offsetEdit);
+}
+
+} // namespace tarnwick

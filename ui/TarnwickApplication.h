@@ -1,0 +1,40 @@
+// The application object: the program's font and icon, its title, and the
+// default display of an error that an event handler leaves unhandled.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QMessageBox;
+
+namespace tarnwick {
+
+class TTarnwickApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    TTarnwickApplication(int& argc, char** argv);
+    ~TTarnwickApplication() override;
+
+    // Dispatches like QApplication; an exception that escapes a handler ends that
+    // handler and is shown in the error box, and the program carries on.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Derived from the executable's name; the caption of the error box.
+    const QString& title() const { return title_; }
+
+    // The error box for `message`: critical icon, one OK button, modal for the
+    // whole application, captioned with the title.
+    std::unique_ptr<QMessageBox> makeErrorBox(const QString& message) const;
+    void showError(const QString& message);
+
+    // How a prepared error box reaches the user; runs it modally until OK.
+    std::function<void(QMessageBox&)> showErrorBox;
+
+private:
+    QString title_;
+};
+
+} // namespace tarnwick
