@@ -2,6 +2,7 @@
 
 #include "ConversionErrors.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -238,7 +239,12 @@ long double ParseCalibrationValue(std::string_view text, std::string_view decima
         return negative ? -0.0L : 0.0L;
     }
     const std::int64_t power = exponent - fractionDigits;
-    const long double value = power >= 0 ? acc * powerOfTen(power) : acc / powerOfTen(-power);
+    // A divisor past 10^4932 would be infinite and flush a quotient that is still in
+    // range to zero, so such a quotient takes two divisions.
+    const long double value =
+        power >= 0 ? acc * powerOfTen(power)
+                   : acc / powerOfTen(std::min<std::int64_t>(-power, FinitePowerLimit)) /
+                         powerOfTen(std::max<std::int64_t>(-power - FinitePowerLimit, 0));
     // Too large for extended precision, or so many digits that acc itself overflowed.
     if (!std::isfinite(value)) {
         throwInvalid(text);
