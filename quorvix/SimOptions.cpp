@@ -24,6 +24,8 @@ constexpr std::string_view Usage =
     "                         it when the next one arrives, without answering\n"
     "  --fault MODE           misbehave on purpose: no-greeting, bad-version,\n"
     "                         garbage-reply or oversized-reply\n"
+    "  --print-stored         on exit, print each range's stored calibration to\n"
+    "                         standard error: stored range=R scale=HEX16 offset=HEX16\n"
     "  --help                 show this text and exit\n"
     "\n"
     "The first line on standard output is \"listening on HOST:PORT\" with the\n"
@@ -86,6 +88,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
         std::string_view option = args[i];
         if (option == "--help") {
             options.help = true;
+            continue;
+        }
+        if (option == "--print-stored") {
+            options.printStored = true;
             continue;
         }
         // Both "--option value" and "--option=value".

@@ -27,6 +27,8 @@ struct SimOptions {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = wire::DefaultPort; // 0: any free port
     bool help = false;
+    // On exit, print what each range holds to standard error.
+    bool printStored = false;
     // Status to answer per range instead of storing; unset: store and answer 0.
     std::array<std::optional<std::uint32_t>, 8> failures;
     std::uint32_t delayMs = 0;

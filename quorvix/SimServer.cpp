@@ -213,6 +213,14 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
             acceptClients();
         }
     }
+    // What the device holds when it stops, so a run can be checked against
+    // the last write of each range.
+    for (std::size_t range = 0; options_.printStored && range < calibration_.size(); ++range) {
+        const auto& stored = calibration_[range];
+        printError("stored range=" + decimal(range) +
+                   " scale=" + hex16(std::bit_cast<std::uint64_t>(stored.scale)) +
+                   " offset=" + hex16(std::bit_cast<std::uint64_t>(stored.offset)));
+    }
     return true;
 }
 

@@ -155,11 +155,16 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs) {
     std::vector<std::string> args{"--listen", "127.0.0.1:0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     Pipe output;
-    pid_ = spawnSimulator(args, output.write, -1);
+    Pipe errors;
+    pid_ = spawnSimulator(args, output.write, errors.write);
     output.closeWrite();
+    errors.closeWrite();
     const int readFd = output.read;
     output.read = -1;
     reader_ = std::thread([this, readFd] { readOutput(readFd); });
+    const int errorFd = errors.read;
+    errors.read = -1;
+    errorReader_ = std::thread([this, errorFd] { readErrors(errorFd); });
 
     bool ready = false;
     {
@@ -222,6 +227,42 @@ void SimulatedDevice::readOutput(int fd) {
     changed_.notify_all();
 }
 
+void SimulatedDevice::readErrors(int fd) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        // Still the test's to see, as if the device wrote there itself.
+        [[maybe_unused]] const auto shown =
+            ::write(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+        pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t newline;
+        while ((newline = pending.find('\n')) != std::string::npos) {
+            const std::lock_guard lock(mutex_);
+            errorLines_.push_back(pending.substr(0, newline));
+            pending.erase(0, newline + 1);
+        }
+    }
+    ::close(fd);
+}
+
+void SimulatedDevice::clearWrites() {
+    const std::lock_guard lock(mutex_);
+    writes_.clear();
+    writes_.shrink_to_fit();
+}
+
+std::vector<std::string> SimulatedDevice::errorLines() {
+    const std::lock_guard lock(mutex_);
+    return errorLines_;
+}
+
 std::vector<std::string> SimulatedDevice::writes() {
     const std::lock_guard lock(mutex_);
     return writes_;
@@ -243,6 +284,9 @@ int SimulatedDevice::stop(int signal) {
     // The device has ended, so its output has reached its end too.
     if (reader_.joinable()) {
         reader_.join();
+    }
+    if (errorReader_.joinable()) {
+        errorReader_.join();
     }
     return exitStatus_;
 }

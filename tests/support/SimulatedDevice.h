@@ -37,6 +37,13 @@ public:
     std::vector<std::string>
     waitForWrites(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // Forgets the write lines received so far, for runs too long to keep them.
+    void clearWrites();
+
+    // Lines the device printed on standard error so far; they are shown on
+    // the test's own standard error as well.
+    std::vector<std::string> errorLines();
+
     // Sends `signal` and waits for the device to end (SIGKILL if it takes
     // more than a few seconds). Returns its exit status, or 128 + the signal
     // that ended it. Later calls return the same. Afterwards writes() holds
@@ -48,17 +55,20 @@ public:
 
 private:
     void readOutput(int fd);
+    void readErrors(int fd);
 
     pid_t pid_ = -1;
     int exitStatus_ = -1;
     std::uint16_t port_ = 0;
     std::string hostText_;
     std::thread reader_;
+    std::thread errorReader_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool listening_ = false;
     bool outputClosed_ = false;
     std::vector<std::string> writes_;
+    std::vector<std::string> errorLines_;
 };
 
 // One complete run of quorvix-sim, for its command line.
