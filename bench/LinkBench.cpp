@@ -172,9 +172,9 @@ int run(int argc, char** argv) {
     // Side by side by default: many short repetitions in random order, so that
     // a burst of load from elsewhere on the machine hits figure and floor alike.
     std::vector<char*> args{argv[0]};
-    std::string repetitions = "--benchmark_repetitions=15";
+    std::string repetitions = "--benchmark_repetitions=40";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string minTime = "--benchmark_min_time=0.1";
+    std::string minTime = "--benchmark_min_time=0.05";
     args.insert(args.end(), {repetitions.data(), interleave.data(), minTime.data()});
     args.insert(args.end(), argv + 1, argv + argc);
     int count = static_cast<int>(args.size());

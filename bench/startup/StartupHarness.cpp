@@ -8,7 +8,7 @@
 //   twin (a)    the same widgets, texts and font built in code, no logic
 //   twin (b)    one empty 272 x 304 window
 //
-// Usage: tarnwick-bench-startup [ROUNDS], 20 by default. The table's rows go
+// Usage: tarnwick-bench-startup [ROUNDS], 40 by default. The table's rows go
 // to standard output; what the programs print goes to standard error.
 #include "TableRow.h"
 
@@ -34,7 +34,7 @@ namespace tarnwick::bench {
 
 namespace {
 
-constexpr int DefaultRounds = 20;
+constexpr int DefaultRounds = 40;
 // Runs before the measured ones: the font cache and the page cache warm up.
 constexpr int WarmUpRounds = 2;
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and runs them, then prints one table: each
+# figure beside its floor, measured in the same run, and whether its goal holds.
+#
+#   scripts/bench.sh           the full run, a few minutes
+#   scripts/bench.sh --smoke   build, then run each benchmark once, briefly
+#
+# What the benchmarks print besides the table goes to build/bench/bench.log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+smoke=0
+case "${1:-}" in
+"") ;;
+--smoke) smoke=1 ;;
+*)
+    echo "usage: scripts/bench.sh [--smoke]" >&2
+    exit 2
+    ;;
+esac
+
+build=build/bench
+log=$build/bench.log
+
+scripts/setup-deps.sh
+# Release: the figures are about what users run. Warnings are the CI build's
+# business, not this one's.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=OFF >/dev/null
+cmake --build "$build" -j2 --target tarnwick-bench-link tarnwick-bench-memory \
+    tarnwick-bench-startup >/dev/null
+
+if ((smoke)); then
+    link_args=(--benchmark_repetitions=1 --benchmark_min_time=0.01)
+    updates=100
+    rounds=1
+else
+    link_args=()
+    updates=10000
+    rounds=40
+fi
+
+: >"$log"
+rows=()
+run() {
+    local output
+    if ! output=$("$@" 2>>"$log"); then
+        echo "bench: $* failed; the end of $log:" >&2
+        tail -n 20 "$log" >&2
+        exit 1
+    fi
+    mapfile -t -O "${#rows[@]}" rows <<<"$output"
+}
+run "$build/bench/tarnwick-bench-link" "${link_args[@]}"
+run "$build/bench/tarnwick-bench-memory" "$updates"
+run "$build/bench/startup/tarnwick-bench-startup" "$rounds"
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+caption="$(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"
+if ((smoke)); then
+    caption+=" (smoke run: the figures mean nothing)"
+fi
+echo "Measured on $caption"
+echo
+echo "| Figure | Median | Floor median | Ratio | Goal | Holds |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
