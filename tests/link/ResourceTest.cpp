@@ -38,7 +38,7 @@ constexpr int WarmUp = 500;
 constexpr std::size_t HeapSlack = 48 * 1024;
 // Resident memory moves by whole pages; a leaked 4-KiB buffer per cycle would
 // add 40 MB.
-constexpr long ResidentSlack = 1024 * 1024;
+[[maybe_unused]] constexpr long ResidentSlack = 1024 * 1024; // not checked under ASan
 
 int openDescriptors() {
     int count = 0;
