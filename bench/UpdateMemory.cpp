@@ -48,6 +48,15 @@ long updateCount(int argc, char** argv) {
     return count;
 }
 
+// 10000 as "10,000".
+std::string grouped(long count) {
+    std::string digits = std::to_string(count);
+    for (auto i = static_cast<long>(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    }
+    return digits;
+}
+
 void requireSuccess(const BenchWindow& window) {
     if (window.status() != "Tarnwick") {
         throw std::runtime_error("Update failed: " + window.status());
@@ -74,7 +83,7 @@ int run(int argc, char** argv) {
     link.disconnect();
 
     const std::string figure =
-        "Resident memory after " + std::to_string(updates) + " Updates (floor: after the first)";
+        "Resident memory after " + grouped(updates) + " Updates (floor: after the first)";
     printRow({figure, afterAll, afterFirst, "MiB", Goal::GrowthBelow, 1.0});
     return 0;
 }

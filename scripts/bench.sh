@@ -49,7 +49,10 @@ run() {
         tail -n 20 "$log" >&2
         exit 1
     fi
-    mapfile -t -O "${#rows[@]}" rows <<<"$output"
+    local line
+    while IFS= read -r line; do
+        [[ -n $line ]] && rows+=("$line")
+    done <<<"$output"
 }
 run "$build/bench/tarnwick-bench-link" "${link_args[@]}"
 run "$build/bench/tarnwick-bench-memory" "$updates"
