@@ -42,8 +42,13 @@ struct Program {
     const char* name;
     std::string path;
     std::vector<double> milliseconds;
+    std::vector<double> cpuMilliseconds; // user and system
     std::vector<double> peakMiB;
 };
+
+double milliseconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
 
 // The harness's environment with the offscreen platform imposed.
 std::vector<std::string> childEnvironment() {
@@ -93,6 +98,8 @@ void runOnce(Program& program, std::vector<std::string>& environment, bool recor
     if (record) {
         program.milliseconds.push_back(
             std::chrono::duration<double, std::milli>(end - start).count());
+        program.cpuMilliseconds.push_back(milliseconds(usage.ru_utime) +
+                                          milliseconds(usage.ru_stime));
         program.peakMiB.push_back(static_cast<double>(usage.ru_maxrss) / 1024.0); // KiB
     }
 }
@@ -113,9 +120,9 @@ int roundCount(int argc, char** argv) {
 int run(int argc, char** argv) {
     const int rounds = roundCount(argc, argv);
     std::array<Program, 3> programs{{
-        {"the window", STARTUP_MAIN_WINDOW_PATH, {}, {}},
-        {"twin (a)", STARTUP_TWIN_WIDGETS_PATH, {}, {}},
-        {"twin (b)", STARTUP_TWIN_BARE_PATH, {}, {}},
+        {"the window", STARTUP_MAIN_WINDOW_PATH, {}, {}, {}},
+        {"twin (a)", STARTUP_TWIN_WIDGETS_PATH, {}, {}, {}},
+        {"twin (b)", STARTUP_TWIN_BARE_PATH, {}, {}, {}},
     }};
     auto environment = childEnvironment();
     for (int round = 0; round < WarmUpRounds + rounds; ++round) {
@@ -131,6 +138,10 @@ int run(int argc, char** argv) {
     printRow({"Start-up to first paint (floor: twin a, same widgets without logic)",
               median(window.milliseconds), median(widgets.milliseconds), "ms", Goal::RatioAtMost,
               1.1});
+    // Processor time waits for no one else's load: it shows the same cost as
+    // the time above, with less noise on a busy machine.
+    printRow({"Start-up processor time (floor: twin a)", median(window.cpuMilliseconds),
+              median(widgets.cpuMilliseconds), "ms", Goal::None, 0.0});
     printRow({"Start-up peak resident memory (floor: twin a)", median(window.peakMiB),
               median(widgets.peakMiB), "MiB", Goal::RatioAtMost, 1.1});
     printRow({"Start-up to first paint, beside twin b (one empty window)",
