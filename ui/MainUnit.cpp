@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
+#include "TarnwickApplication.h"
 #include "TextRules.h"
 
 #include <QApplication>

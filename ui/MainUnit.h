@@ -4,7 +4,8 @@
 //
 // The three buttons run the calibration link's Connect, Disconnect and Update;
 // the link reaches the window only through the WindowOperations it implements.
-// A bad entry ends Update with an exception that the application object shows.
+// A bad entry ends Update with an exception that the application object's error
+// box shows.
 #pragma once
 
 #include "CalibrationLink.h"
@@ -68,6 +69,7 @@ private:
     void arrange();
     void arrangeScrollContent();
     void showButton(QPushButton* button, bool visible);
+    void runProcedure(void (CalibrationLink::*procedure)());
     void readDecimalSeparator();
 
     CalibrationLink link_;

@@ -60,6 +60,14 @@ std::unique_ptr<QMessageBox> TTarnwickApplication::makeErrorBox(const QString& m
     return box;
 }
 
+void TTarnwickApplication::showCaughtError(const std::exception& error) {
+    if (auto* application = qobject_cast<TTarnwickApplication*>(instance())) {
+        application->showError(QString::fromUtf8(error.what()));
+    } else {
+        throw;
+    }
+}
+
 void TTarnwickApplication::showError(const QString& message) {
     const std::unique_ptr<QMessageBox> box = makeErrorBox(message);
     showErrorBox(*box);

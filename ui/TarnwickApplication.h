@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,12 @@ public:
     // whole application, captioned with the title.
     std::unique_ptr<QMessageBox> makeErrorBox(const QString& message) const;
     void showError(const QString& message);
+
+    // For a handler that Qt calls through a signal, from inside its catch block:
+    // shows the error being handled in the error box. Exceptions must not pass
+    // through Qt's own frames, which are built without unwinding clean-ups, so
+    // such handlers catch at their edge and hand the error over here.
+    static void showCaughtError(const std::exception& error);
 
     // How a prepared error box reaches the user; runs it modally until OK.
     std::function<void(QMessageBox&)> showErrorBox;

@@ -11,9 +11,10 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     int failed = 0;
-    for (const auto make : {tarnwick::test::makeArrangementTest, tarnwick::test::makeTextRulesTest,
-                            tarnwick::test::makeRangeFrameTest, tarnwick::test::makeMainFormTest,
-                            tarnwick::test::makeMainFormDeviceTest}) {
+    for (const auto make :
+         {tarnwick::test::makeApplicationTest, tarnwick::test::makeArrangementTest,
+          tarnwick::test::makeTextRulesTest, tarnwick::test::makeRangeFrameTest,
+          tarnwick::test::makeMainFormTest, tarnwick::test::makeMainFormDeviceTest}) {
         const std::unique_ptr<QObject> test = make();
         failed += QTest::qExec(test.get(), argc, argv);
     }

@@ -6,6 +6,7 @@
 
 namespace tarnwick::test {
 
+std::unique_ptr<QObject> makeApplicationTest();
 std::unique_ptr<QObject> makeArrangementTest();
 std::unique_ptr<QObject> makeTextRulesTest();
 std::unique_ptr<QObject> makeRangeFrameTest();

@@ -1,0 +1,85 @@
+#include "TarnwickApplication.h"
+#include "UiTestSupport.h"
+#include "UiTests.h"
+
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+namespace tarnwick::test {
+
+namespace {
+
+// An event handler that fails the way a procedure does.
+class FailingReceiver : public QObject {
+public:
+    explicit FailingReceiver(std::string message)
+        : message_(std::move(message)) {}
+
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            throw std::runtime_error(message_);
+        }
+        return QObject::event(event);
+    }
+
+private:
+    std::string message_;
+};
+
+} // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void titleComesFromTheExecutable() {
+        QCOMPARE(static_cast<TTarnwickApplication*>(qApp)->title(), QStringLiteral("ui-tests"));
+        // Never a display name: Qt would append it to every window title.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    }
+
+    void errorBoxIsAModalStopBox() {
+        const auto box = static_cast<TTarnwickApplication*>(qApp)->makeErrorBox(
+            QStringLiteral("Floating point overflow"));
+        QCOMPARE(box->text(), QStringLiteral("Floating point overflow."));
+        QCOMPARE(box->windowTitle(), QStringLiteral("ui-tests"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    }
+
+    void errorEscapingAHandlerIsShownAndDispatchGoesOn_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("without a full stop") << "'x' is not a valid floating point value"
+                                             << "'x' is not a valid floating point value.";
+        QTest::newRow("with one") << "Already said."
+                                  << "Already said.";
+    }
+
+    void errorEscapingAHandlerIsShownAndDispatchGoesOn() {
+        QFETCH(QString, message);
+        FailingReceiver receiver(message.toStdString());
+        const ErrorBoxCapture capture;
+        QEvent failing(QEvent::User);
+        QVERIFY(QCoreApplication::sendEvent(&receiver, &failing));
+        QCOMPARE(capture.boxes().size(), 1u);
+        QTEST(capture.boxes().front().text, "shown");
+        QCOMPARE(capture.boxes().front().caption, QStringLiteral("ui-tests"));
+
+        // Events keep flowing afterwards.
+        QTimer later;
+        later.setSingleShot(true);
+        later.start(0);
+        QVERIFY(QTest::qWaitFor([&later] { return !later.isActive(); }));
+    }
+};
+
+std::unique_ptr<QObject> makeApplicationTest() {
+    return std::make_unique<ApplicationTest>();
+}
+
+} // namespace tarnwick::test
+
+#include "ApplicationTest.moc"
