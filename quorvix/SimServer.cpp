@@ -334,6 +334,9 @@ void SimServer::handleRequest(Client& client, const wire::Request& request) {
     if (options_.fault == Fault::GarbageReply) {
         reply[0] = static_cast<std::uint8_t>(~reply[0]);
     }
+    // Room for the extra bytes up front; it also keeps GCC 12 from a false
+    // array-bounds warning about the append below.
+    action.bytes.reserve(reply.size() + ExtraBytes.size());
     action.bytes.assign(reply.begin(), reply.end());
     if (options_.fault == Fault::OversizedReply) {
         action.bytes.insert(action.bytes.end(), ExtraBytes.begin(), ExtraBytes.end());
