@@ -95,15 +95,24 @@ std::string TMainForm::readOffsetText(std::int32_t range) {
 }
 
 void TMainForm::ConnectButtonClick() {
-    link_.connect();
+    runProcedure(&CalibrationLink::connect);
 }
 
 void TMainForm::DisconnectButtonClick() {
-    link_.disconnect();
+    runProcedure(&CalibrationLink::disconnect);
 }
 
 void TMainForm::Button1Click() {
-    link_.update();
+    runProcedure(&CalibrationLink::update);
+}
+
+void TMainForm::runProcedure(void (CalibrationLink::*procedure)()) {
+    // A bad entry ends the procedure; the window carries on as it stands.
+    try {
+        (link_.*procedure)();
+    } catch (const std::exception& error) {
+        TTarnwickApplication::showCaughtError(error);
+    }
 }
 
 bool TMainForm::event(QEvent* event) {
