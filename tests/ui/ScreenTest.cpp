@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <stdexcept>
@@ -111,6 +112,7 @@ private Q_SLOTS:
                 if (watching.grabScreen(spot) == notice) {
                     noticeSeen = true;
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
         QTest::mouseClick(form.ConnectButton, Qt::LeftButton);
