@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -28,8 +30,9 @@ struct ConnectError {
     int code;
 };
 
-// One open connection. The socket stays non-blocking; every wait goes through
-// poll with a deadline.
+// One open connection. Once the device has greeted, the socket blocks, with
+// the reply time-out as its receive and send time-out: a reply then costs one
+// recv instead of a failed recv, a poll and a second recv.
 struct Connection {
     int fd = -1;
     // Set once the stream can no longer be trusted; the socket is then closed
@@ -156,6 +159,56 @@ ReadResult readExactly(int fd, std::uint8_t* data, std::size_t size, Clock::time
         if (wait == Wait::Failed) {
             return ReadResult::Failed;
         }
+    }
+    return ReadResult::Complete;
+}
+
+bool setTimeout(int fd, int option, Clock::duration timeout) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(micros / 1000000);
+    value.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+    // A zero time-out would mean "wait forever".
+    if (value.tv_sec == 0 && value.tv_usec == 0) {
+        value.tv_usec = 1;
+    }
+    return ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) == 0;
+}
+
+// Reads a reply of exactly `size` bytes on a blocking socket whose receive
+// time-out is ReplyTimeoutMs, so normally in one recv. A reply that comes in
+// pieces waits only for what is left until `deadline`.
+ReadResult receiveReply(int fd, std::uint8_t* data, std::size_t size, Clock::time_point deadline) {
+    std::size_t got = 0;
+    bool first = true;
+    while (got < size) {
+        if (!first) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                return ReadResult::TimedOut;
+            }
+            if (!setTimeout(fd, SO_RCVTIMEO, left)) {
+                return ReadResult::Failed;
+            }
+        }
+        first = false;
+        const ssize_t n = ::recv(fd, data + got, size - got, MSG_WAITALL);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            return got == 0 ? ReadResult::Closed : ReadResult::Short;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return ReadResult::TimedOut;
+        }
+        if (errno != EINTR) {
+            return ReadResult::Failed;
+        }
+    }
+    if (!first && !setTimeout(fd, SO_RCVTIMEO, std::chrono::milliseconds(ReplyTimeoutMs))) {
+        return ReadResult::Failed;
     }
     return ReadResult::Complete;
 }
@@ -337,6 +390,17 @@ void awaitGreeting(int fd) {
     }
 }
 
+// Makes a greeted connection's socket blocking, bounded by the reply
+// time-out; throws ConnectError.
+void blockWithReplyTimeOut(int fd) {
+    const auto timeout = std::chrono::milliseconds(ReplyTimeoutMs);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        !setTimeout(fd, SO_RCVTIMEO, timeout) || !setTimeout(fd, SO_SNDTIMEO, timeout)) {
+        throw ConnectError{connectErrno(errno)};
+    }
+}
+
 std::uint32_t connectHost(const char* host) {
     if (host == nullptr) {
         throw ConnectError{EINVAL};
@@ -365,6 +429,7 @@ std::uint32_t connectHost(const char* host) {
         // bad one is not a reason to try another address.
         try {
             awaitGreeting(fd);
+            blockWithReplyTimeOut(fd);
             auto connection = std::make_shared<Connection>(fd);
             fd = -1;
             return handles().add(std::move(connection));
@@ -401,7 +466,7 @@ std::uint32_t request(Connection& connection, std::int32_t range, double scale, 
     }
 
     wire::ReplyBytes reply{};
-    switch (readExactly(fd, reply.data(), reply.size(), deadline)) {
+    switch (receiveReply(fd, reply.data(), reply.size(), deadline)) {
     case ReadResult::Complete:
         break;
     case ReadResult::Closed:
