@@ -104,6 +104,18 @@ private Q_SLOTS:
         QTest::newRow("separator of another locale")
             << 0 << false << "1,5"
             << "'1,5' is not a valid floating point value.";
+        // Every other kind of text that is no number, at a range in the middle.
+        const char* const invalid[] = {"",      "   ",    "+",       "-",    "e5",   "+-1",
+                                       "\t1",   "1 000",  "1,000.5", "0x10", "inf",  "NaN",
+                                       "1e5e5", "1e5000", "1e4933",  "..5",  "1.5.", "1e+-5"};
+        for (const char* text : invalid) {
+            const QString entry = QString::fromUtf8(text);
+            QTest::addRow("invalid offset '%s'", text)
+                << 4 << true << entry
+                << QStringLiteral("'%1' is not a valid floating point value.").arg(entry);
+        }
+        QTest::newRow("too large for a double, negative") << 6 << true << "-1.8e308"
+                                                          << "Floating point overflow.";
     }
 
     void badEntryReachesTheErrorBox() {
@@ -116,7 +128,12 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QLineEdit* field =
             offset ? form->RangeFrames[range]->OffsetEdit : form->RangeFrames[range]->ScaleEdit;
-        typeInto(field, entry);
+        if (entry.contains(u'\t')) {
+            // Tab moves the focus; a tab gets into a field only by pasting.
+            field->setText(entry);
+        } else {
+            typeInto(field, entry);
+        }
 
         {
             const ErrorBoxCapture capture;

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     for (const auto make :
          {tarnwick::test::makeApplicationTest, tarnwick::test::makeArrangementTest,
           tarnwick::test::makeTextRulesTest, tarnwick::test::makeRangeFrameTest,
-          tarnwick::test::makeMainFormTest, tarnwick::test::makeMainFormDeviceTest}) {
+          tarnwick::test::makeMainFormTest, tarnwick::test::makeMainFormDeviceTest,
+          tarnwick::test::makeMainFormFaultTest}) {
         const std::unique_ptr<QObject> test = make();
         failed += QTest::qExec(test.get(), argc, argv);
     }

@@ -12,5 +12,6 @@ std::unique_ptr<QObject> makeTextRulesTest();
 std::unique_ptr<QObject> makeRangeFrameTest();
 std::unique_ptr<QObject> makeMainFormTest();
 std::unique_ptr<QObject> makeMainFormDeviceTest();
+std::unique_ptr<QObject> makeMainFormFaultTest();
 
 } // namespace tarnwick::test
