@@ -1,5 +1,6 @@
 #include "TarnwickApplication.h"
 
+#include "DeferredIcon.h"
 #include "TextRules.h"
 
 #include <QFontDatabase>
@@ -39,7 +40,7 @@ TTarnwickApplication::TTarnwickApplication(int& argc, char** argv)
     , title_(applicationTitle(applicationFilePath())) {
     registerResources();
     setFont(designFont());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.png")));
+    setWindowIcon(deferredIcon(QStringLiteral(":/icons/tarnwick.png"), QSize(256, 256)));
 }
 
 TTarnwickApplication::~TTarnwickApplication() = default;

@@ -1,7 +1,10 @@
+#include "DeferredIcon.h"
 #include "TarnwickApplication.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -73,6 +76,23 @@ private Q_SLOTS:
         later.setSingleShot(true);
         later.start(0);
         QVERIFY(QTest::qWaitFor([&later] { return !later.isActive(); }));
+    }
+
+    void iconIsReadOnlyWhenFirstShown() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("icon.png"));
+        const auto save = [&file](QColor colour) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(colour);
+            QVERIFY(image.save(file));
+        };
+        save(Qt::red);
+        const QIcon icon = deferredIcon(file, QSize(16, 16));
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+
+        // Replaced before anyone looked: the icon shows what the file holds then.
+        save(Qt::blue);
+        QCOMPARE(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
     }
 };
 
