@@ -139,6 +139,31 @@ constexpr DecodeResult decodeRequest(const std::uint8_t* data, std::size_t size,
     return DecodeResult::Ok;
 }
 
+// What the front of a device's unread input holds.
+enum class Frame {
+    Request,    // a whole request, now in `request`; it took RequestSize bytes
+    Incomplete, // the start of a request: wait for more bytes
+    Malformed,  // bytes that can never begin a request
+};
+
+// Cuts the next request off the bytes a device has received and not yet
+// handled. Garbage is known as soon as its first bytes differ from the request
+// magic, so a peer cannot make the device wait for a whole frame of it.
+constexpr Frame nextFrame(const std::uint8_t* data, std::size_t size, Request& request) {
+    if (size >= RequestSize) {
+        return decodeRequest(data, RequestSize, request) == DecodeResult::Ok ? Frame::Request
+                                                                             : Frame::Malformed;
+    }
+    std::array<std::uint8_t, 4> magic{};
+    detail::put32(magic.data(), RequestMagic);
+    for (std::size_t i = 0; i < size && i < magic.size(); ++i) {
+        if (data[i] != magic[i]) {
+            return Frame::Malformed;
+        }
+    }
+    return Frame::Incomplete;
+}
+
 constexpr ReplyBytes encodeReply(std::uint32_t status) {
     ReplyBytes out{};
     detail::put32(out.data(), ReplyMagic);

@@ -29,8 +29,6 @@ constexpr std::size_t MaxQueuedActions = 16;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // What --fault oversized-reply appends to a reply.
 constexpr std::array<std::uint8_t, 4> ExtraBytes{0xee, 0xee, 0xee, 0xee};
-// The first bytes of every request.
-constexpr auto RequestStart = wire::encodeRequest({});
 
 std::string hex16(std::uint64_t bits) {
     std::string text(16, '0');
@@ -276,19 +274,15 @@ bool SimServer::readFrom(Client& client) {
     client.input.insert(client.input.end(), buffer.begin(), buffer.begin() + n);
     std::size_t used = 0;
     while (!client.closing) {
-        const std::size_t left = client.input.size() - used;
-        const std::uint8_t* next = client.input.data() + used;
         wire::Request request;
-        if (left >= wire::RequestSize &&
-            wire::decodeRequest(next, wire::RequestSize, request) == wire::DecodeResult::Ok) {
+        const wire::Frame frame =
+            wire::nextFrame(client.input.data() + used, client.input.size() - used, request);
+        if (frame == wire::Frame::Request) {
             used += wire::RequestSize;
             handleRequest(client, request);
             continue;
         }
-        // Known to be garbage as soon as the magic is: no need to wait for a
-        // whole request's worth of it.
-        const std::size_t magic = std::min<std::size_t>(left, 4);
-        if (left >= wire::RequestSize || !std::equal(next, next + magic, RequestStart.begin())) {
+        if (frame == wire::Frame::Malformed) {
             // Requests before it are still answered; then the connection ends.
             printError("malformed request; closing the connection");
             closeAfterQueued(client);
