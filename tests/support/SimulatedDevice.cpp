@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -149,6 +150,34 @@ template <typename Number> void appendDecimal(std::string& text, Number value) {
     text.append(digits, end);
 }
 
+// Reads `fd` to its end and closes it: each piece as it comes to `onChunk`
+// (if any), each complete line, without its newline, to `onLine`.
+void readLines(int fd, const std::function<void(std::string_view)>& onChunk,
+               const std::function<void(std::string)>& onLine) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        if (onChunk) {
+            onChunk(std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t newline; (newline = pending.find('\n', start)) != std::string::npos;
+             start = newline + 1) {
+            onLine(pending.substr(start, newline - start));
+        }
+        pending.erase(0, start);
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs) {
@@ -189,67 +218,39 @@ SimulatedDevice::~SimulatedDevice() {
 }
 
 void SimulatedDevice::readOutput(int fd) {
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t newline;
-        while ((newline = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            const std::lock_guard lock(mutex_);
-            if (!listening_ && line.starts_with(ListeningPrefix)) {
-                hostText_ = line.substr(ListeningPrefix.size());
-                const auto colon = hostText_.rfind(':');
-                unsigned port = 0;
-                if (colon != std::string::npos) {
-                    std::from_chars(hostText_.data() + colon + 1,
-                                    hostText_.data() + hostText_.size(), port);
-                }
-                port_ = static_cast<std::uint16_t>(port);
-                listening_ = port != 0;
-            } else {
-                writes_.push_back(line);
+    readLines(fd, nullptr, [this](std::string line) {
+        const std::lock_guard lock(mutex_);
+        if (!listening_ && line.starts_with(ListeningPrefix)) {
+            hostText_ = line.substr(ListeningPrefix.size());
+            const auto colon = hostText_.rfind(':');
+            unsigned port = 0;
+            if (colon != std::string::npos) {
+                std::from_chars(hostText_.data() + colon + 1, hostText_.data() + hostText_.size(),
+                                port);
             }
-            changed_.notify_all();
+            port_ = static_cast<std::uint16_t>(port);
+            listening_ = port != 0;
+        } else {
+            writes_.push_back(std::move(line));
         }
-    }
-    ::close(fd);
+        changed_.notify_all();
+    });
     const std::lock_guard lock(mutex_);
     outputClosed_ = true;
     changed_.notify_all();
 }
 
 void SimulatedDevice::readErrors(int fd) {
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        // Still the test's to see, as if the device wrote there itself.
-        [[maybe_unused]] const auto shown =
-            ::write(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t newline;
-        while ((newline = pending.find('\n')) != std::string::npos) {
+    readLines(
+        fd,
+        [](std::string_view chunk) {
+            // Still the test's to see, as if the device wrote there itself.
+            [[maybe_unused]] const auto shown = ::write(STDERR_FILENO, chunk.data(), chunk.size());
+        },
+        [this](std::string line) {
             const std::lock_guard lock(mutex_);
-            errorLines_.push_back(pending.substr(0, newline));
-            pending.erase(0, newline + 1);
-        }
-    }
-    ::close(fd);
+            errorLines_.push_back(std::move(line));
+        });
 }
 
 void SimulatedDevice::clearWrites() {
