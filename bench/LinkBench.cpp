@@ -223,10 +223,5 @@ int run(int argc, char** argv) {
 } // namespace tarnwick::bench
 
 int main(int argc, char** argv) {
-    try {
-        return tarnwick::bench::run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "tarnwick-bench-link: " << error.what() << '\n';
-        return 1;
-    }
+    return tarnwick::bench::runProgram("tarnwick-bench-link", tarnwick::bench::run, argc, argv);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <exception>
+#include <iostream>
 
 namespace tarnwick::bench {
 
@@ -77,6 +79,15 @@ double median(std::vector<double> values) {
         return *middle;
     }
     return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
+}
+
+int runProgram(const char* program, int (*run)(int, char**), int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << program << ": " << error.what() << '\n';
+        return 1;
+    }
 }
 
 } // namespace tarnwick::bench

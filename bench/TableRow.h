@@ -31,4 +31,8 @@ void printRow(const TableRow& row);
 // The median of `values`; 0 for none.
 double median(std::vector<double> values);
 
+// Runs a benchmark program's `run`; a failure that ends it is said on standard
+// error as "<program>: <what>", with exit status 1.
+int runProgram(const char* program, int (*run)(int, char**), int argc, char** argv);
+
 } // namespace tarnwick::bench

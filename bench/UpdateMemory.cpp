@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -93,10 +92,5 @@ int run(int argc, char** argv) {
 } // namespace tarnwick::bench
 
 int main(int argc, char** argv) {
-    try {
-        return tarnwick::bench::run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "tarnwick-bench-memory: " << error.what() << '\n';
-        return 1;
-    }
+    return tarnwick::bench::runProgram("tarnwick-bench-memory", tarnwick::bench::run, argc, argv);
 }

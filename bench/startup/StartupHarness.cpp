@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -156,10 +155,5 @@ int run(int argc, char** argv) {
 } // namespace tarnwick::bench
 
 int main(int argc, char** argv) {
-    try {
-        return tarnwick::bench::run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "tarnwick-bench-startup: " << error.what() << '\n';
-        return 1;
-    }
+    return tarnwick::bench::runProgram("tarnwick-bench-startup", tarnwick::bench::run, argc, argv);
 }
