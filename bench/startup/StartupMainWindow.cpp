@@ -1,14 +1,8 @@
-// The program's own start, as main.cpp does it, ending at the window's first
-// paint.
+// The program's own start (the very code of main()), ending at the window's
+// first paint.
 #include "FirstPaintQuit.h"
-#include "MainUnit.h"
-#include "TarnwickApplication.h"
+#include "ProgramStart.h"
 
 int main(int argc, char** argv) {
-    tarnwick::TTarnwickApplication application(argc, argv);
-    tarnwick::TMainForm MainForm;
-    tarnwick::bench::quitAfterFirstPaint(MainForm);
-    MainForm.show();
-    MainForm.activateWindow();
-    return application.exec();
+    return tarnwick::runTarnwick(argc, argv, tarnwick::bench::quitAfterFirstPaint);
 }
