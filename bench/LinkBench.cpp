@@ -8,12 +8,12 @@
 //
 // Google Benchmark's own report goes to standard error; the table's rows go to
 // standard output. Flags: those of Google Benchmark.
-#include "BenchWindow.h"
 #include "CalibrationLink.h"
 #include "CalibrationValue.h"
 #include "QuorvixWire.h"
 #include "RangeTable.h"
-#include "RawDeviceClient.h"
+#include "RawWireClient.h"
+#include "RecordingWindow.h"
 #include "SimProcess.h"
 #include "TableRow.h"
 
@@ -23,6 +23,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,19 +40,27 @@ void skipWith(benchmark::State& state, const std::string& message) {
     state.SkipWithError(message.c_str());
 }
 
+// An untouched window whose buttons and repaints cost nothing: only the
+// procedures and the library are timed.
+RecordingWindow quietWindow(const SimProcess& sim) {
+    RecordingWindow window(sim.hostText());
+    window.recordCalls = false;
+    return window;
+}
+
 void update(benchmark::State& state, const SimProcess& sim) {
-    BenchWindow window(sim.hostText());
+    RecordingWindow window = quietWindow(sim);
     CalibrationLink link(window);
     link.connect();
     if (link.deviceHandle() == 0) {
-        skipWith(state, "Connect failed: " + window.status());
+        skipWith(state, "Connect failed: " + window.status);
         return;
     }
     for (auto _ : state) {
         link.update();
     }
-    if (window.status() != "Tarnwick") {
-        skipWith(state, "Update failed: " + window.status());
+    if (window.status != "Tarnwick") {
+        skipWith(state, "Update failed: " + window.status);
     }
     link.disconnect();
 }
@@ -63,7 +72,10 @@ void rawRoundTrips(benchmark::State& state, const SimProcess& sim) {
         requests[static_cast<std::size_t>(range)] = quorvix::wire::encodeRequest({range, 1.0, 0.0});
     }
     try {
-        RawDeviceClient client(sim.port());
+        RawWireClient client(sim.port(), RawWireClient::NoReceiveLimit);
+        if (!client.readGreeting()) {
+            throw std::runtime_error("no greeting from the device");
+        }
         std::uint32_t statuses = 0;
         for (auto _ : state) {
             for (const auto& request : requests) {
@@ -79,21 +91,24 @@ void rawRoundTrips(benchmark::State& state, const SimProcess& sim) {
 }
 
 void connectDisconnect(benchmark::State& state, const SimProcess& sim) {
-    BenchWindow window(sim.hostText());
+    RecordingWindow window = quietWindow(sim);
     CalibrationLink link(window);
     for (auto _ : state) {
         link.connect();
         link.disconnect();
     }
-    if (window.status() != "Tarnwick") {
-        skipWith(state, "Connect failed: " + window.status());
+    if (window.status != "Tarnwick") {
+        skipWith(state, "Connect failed: " + window.status);
     }
 }
 
 void rawConnect(benchmark::State& state, const SimProcess& sim) {
     try {
         for (auto _ : state) {
-            RawDeviceClient client(sim.port());
+            RawWireClient client(sim.port(), RawWireClient::NoReceiveLimit);
+            if (!client.readGreeting()) {
+                throw std::runtime_error("no greeting from the device");
+            }
         }
     } catch (const std::exception& error) {
         skipWith(state, error.what());

@@ -1,8 +1,8 @@
 // Resident memory of a process that has run many Updates, against the same
 // process after its first: the link and the library must not keep anything
 // per write. Usage: tarnwick-bench-memory [UPDATES], 10000 by default.
-#include "BenchWindow.h"
 #include "CalibrationLink.h"
+#include "RecordingWindow.h"
 #include "SimProcess.h"
 #include "TableRow.h"
 
@@ -56,20 +56,22 @@ std::string grouped(long count) {
     return digits;
 }
 
-void requireSuccess(const BenchWindow& window) {
-    if (window.status() != "Tarnwick") {
-        throw std::runtime_error("Update failed: " + window.status());
+void requireSuccess(const RecordingWindow& window) {
+    if (window.status != "Tarnwick") {
+        throw std::runtime_error("Update failed: " + window.status);
     }
 }
 
 int run(int argc, char** argv) {
     const long updates = updateCount(argc, argv);
     SimProcess sim;
-    BenchWindow window(sim.hostText());
+    // Recording would keep a line per call: exactly the growth this measures.
+    RecordingWindow window(sim.hostText());
+    window.recordCalls = false;
     CalibrationLink link(window);
     link.connect();
     if (link.deviceHandle() == 0) {
-        throw std::runtime_error("Connect failed: " + window.status());
+        throw std::runtime_error("Connect failed: " + window.status);
     }
     link.update();
     requireSuccess(window);

@@ -3,47 +3,20 @@
 #include "CalibrationLink.h"
 
 #include "ConversionErrors.h"
+#include "QuorvixLibrary.h"
 #include "RangeTable.h"
 #include "RecordingWindow.h"
+#include "RefusingPort.h"
 #include "SimulatedDevice.h"
+#include "StatusTexts.h"
 
-#include <array>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tarnwick {
 namespace {
-
-// Codes the device library gives for a range write that never reached a device.
-constexpr std::uint32_t NoSuchConnection = 60001;
-constexpr std::uint32_t ConnectionLost = 60003;
-constexpr std::uint32_t NoReply = 60004;
-
-// A loopback port that nothing listens on: bound, then released.
-std::uint16_t unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-std::vector<std::string> defaultWrites() {
-    std::vector<std::string> lines;
-    for (int range = 0; range < RangeCount; ++range) {
-        lines.push_back(SimulatedDevice::writeLine(range, 1.0, 0.0));
-    }
-    return lines;
-}
 
 class CalibrationLinkTest : public ::testing::Test {
 protected:
@@ -92,8 +65,9 @@ TEST_F(CalibrationLinkTest, FailedConnectReportsTheErrnoAndOffersConnectAgain) {
         std::string host;
         int error;
     };
+    const RefusingPort refusing;
     const std::vector<Case> cases = {
-        {"127.0.0.1:" + std::to_string(unusedPort()), ECONNREFUSED},
+        {refusing.hostText(), ECONNREFUSED},
         {"", EINVAL},
         {"127.0.0.1:notaport", EINVAL},
     };
@@ -103,7 +77,7 @@ TEST_F(CalibrationLinkTest, FailedConnectReportsTheErrnoAndOffersConnectAgain) {
         window.calls.clear();
         link.connect();
         EXPECT_EQ(link.deviceHandle(), 0u);
-        const std::string expected = "Error " + std::to_string(c.error) + " from Connect.";
+        const std::string expected = connectErrorStatus(c.error);
         EXPECT_EQ(window.calls, (std::vector<std::string>{"hide Connect", "repaint", "read host",
                                                           "status " + expected, "show Connect"}));
     }
@@ -117,14 +91,9 @@ TEST_F(CalibrationLinkTest, UpdateSendsEveryRangeInCodeOrderOffsetReadFirst) {
     link.update();
 
     EXPECT_EQ(window.status, "Tarnwick");
-    EXPECT_EQ(device.waitForWrites(RangeCount), defaultWrites());
-    std::vector<std::string> expectedCalls;
-    for (int range = 0; range < RangeCount; ++range) {
-        expectedCalls.push_back("read offset " + std::to_string(range));
-        expectedCalls.push_back("read scale " + std::to_string(range));
-    }
-    expectedCalls.push_back("status Tarnwick");
-    EXPECT_EQ(window.calls, expectedCalls) << "Update neither hides buttons nor repaints";
+    EXPECT_EQ(device.waitForWrites(RangeCount), SimulatedDevice::untouchedWrites());
+    EXPECT_EQ(window.calls, RecordingWindow::updateCalls("Tarnwick"))
+        << "Update neither hides buttons nor repaints";
 }
 
 TEST_F(CalibrationLinkTest, TypedEntriesArriveBitForBit) {
@@ -194,8 +163,7 @@ TEST_F(CalibrationLinkTest, ResultWithAllBitsSetIsShownUnsigned) {
 
 TEST_F(CalibrationLinkTest, UpdateWithoutConnectionReportsTheLibraryCodeAndSuccessRestoresStatus) {
     link.update();
-    EXPECT_EQ(window.status,
-              "Error " + std::to_string(NoSuchConnection) + " from ADC_SetRangeCal.");
+    EXPECT_EQ(window.status, updateErrorStatus(quorvix::ErrorNoConnection));
     EXPECT_TRUE(window.connectVisible);
     EXPECT_FALSE(window.disconnectVisible);
 
@@ -224,8 +192,8 @@ TEST_F(CalibrationLinkTest, BadEntryEndsUpdateAtItsRangeWithNothingElseChanged) 
         EXPECT_STREQ(error.what(), "'abc ' is not a valid floating point value");
     }
 
-    const std::vector<std::string> all = defaultWrites();
-    EXPECT_EQ(device.waitForWrites(3), std::vector<std::string>(all.begin(), all.begin() + 3));
+    const std::vector<std::string> all = SimulatedDevice::untouchedWrites();
+    EXPECT_EQ(device.waitForWrites(3), SimulatedDevice::untouchedWrites(3));
     EXPECT_EQ(window.calls.back(), "read offset 3") << "the scale of a bad offset is never read";
     EXPECT_EQ(window.status, "Error 3 from ADC_SetRangeCal.");
     EXPECT_EQ(link.deviceHandle(), handle);
@@ -255,29 +223,6 @@ TEST_F(CalibrationLinkTest, OffsetOverflowIsRaisedBeforeTheScaleIsRead) {
     }
     EXPECT_EQ(window.calls, (std::vector<std::string>{"read offset 0"}));
     EXPECT_TRUE(device.writes().empty());
-}
-
-TEST_F(CalibrationLinkTest, DeviceDroppingTheConnectionMidwayIsReported) {
-    SimulatedDevice device({"--close-after", "3"});
-    connectTo(device);
-
-    link.update();
-
-    EXPECT_EQ(window.status, "Error " + std::to_string(ConnectionLost) + " from ADC_SetRangeCal.");
-    const std::vector<std::string> all = defaultWrites();
-    EXPECT_EQ(device.waitForWrites(3), std::vector<std::string>(all.begin(), all.begin() + 3));
-    EXPECT_FALSE(window.connectVisible) << "the connection state is the user's to change";
-    EXPECT_TRUE(window.disconnectVisible);
-}
-
-TEST_F(CalibrationLinkTest, DeviceSlowerThanTheReplyTimeOutIsReported) {
-    // Greets within the library's connect time-out but answers writes too late.
-    SimulatedDevice device({"--delay-ms", "2300"});
-    connectTo(device);
-
-    link.update();
-
-    EXPECT_EQ(window.status, "Error " + std::to_string(NoReply) + " from ADC_SetRangeCal.");
 }
 
 } // namespace

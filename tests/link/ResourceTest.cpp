@@ -1,13 +1,13 @@
 // A technician connects and updates all day: ten thousand of each must leave
 // no socket and no memory behind.
 #include "CalibrationLink.h"
+#include "OpenDescriptors.h"
 #include "RangeTable.h"
 #include "RecordingWindow.h"
 #include "SimulatedDevice.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -40,17 +40,6 @@ constexpr std::size_t HeapSlack = 48 * 1024;
 // add 40 MB.
 [[maybe_unused]] constexpr long ResidentSlack = 1024 * 1024; // not checked under ASan
 
-int openDescriptors() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (const dirent* entry = ::readdir(dir)) {
-            count += entry->d_name[0] != '.';
-        }
-        ::closedir(dir);
-    }
-    return count;
-}
-
 // Bytes the allocator has handed out and not yet taken back.
 std::size_t heapInUse() {
 #ifdef TARNWICK_ASAN
@@ -69,7 +58,7 @@ long residentBytes() {
 }
 
 struct Usage {
-    int descriptors;
+    std::size_t descriptors;
     std::size_t heap;
     long resident;
 };

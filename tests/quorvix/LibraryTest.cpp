@@ -1,6 +1,9 @@
 // libquorvix.so against a real quorvix-sim on loopback: host texts, errno
 // values of ConnectA, every code of ADC_SetRangeCal, handles and descriptors.
+#include "DeviceTimes.h"
+#include "OpenDescriptors.h"
 #include "QuorvixLibrary.h"
+#include "RefusingPort.h"
 #include "SimulatedDevice.h"
 
 #include <algorithm>
@@ -9,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <netinet/in.h>
@@ -22,6 +24,8 @@
 
 namespace {
 
+using tarnwick::openDescriptors;
+using tarnwick::RefusingPort;
 using tarnwick::SimulatedDevice;
 
 // Connects to `host`; on failure records errno in the test's output.
@@ -43,42 +47,6 @@ int connectErrno(const char* host) {
         return -1;
     }
     return error;
-}
-
-// A loopback socket bound to a port but not listening, so that connecting to
-// the port is refused for as long as it lives and nobody else takes it.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot reserve a loopback port");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    std::string hostText() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
-std::size_t openDescriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
 }
 
 TEST(ConnectA, AcceptsEachHostForm) {
@@ -286,7 +254,7 @@ TEST(SetRangeCal, ConnectionClosedByTheDeviceIsLostForGood) {
 
 TEST(SetRangeCal, LateReplyTimesOutAndBreaksTheConnection) {
     // Greets within the greeting time-out, answers after the reply time-out.
-    SimulatedDevice device({"--delay-ms", "2500"});
+    SimulatedDevice device({"--delay-ms", std::to_string(tarnwick::LateReplyDelayMs)});
     const std::uint32_t handle = connectTo(device.hostText());
 
     EXPECT_EQ(ADC_SetRangeCal(handle, 0, 1.0, 0.0), quorvix::ErrorTimeout);

@@ -2,20 +2,18 @@
 // send it garbage, and not one write lost or garbled.
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
+#include "RawWireClient.h"
 #include "SimulatedDevice.h"
 
-#include <arpa/inet.h>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
 #include <gtest/gtest.h>
 #include <map>
-#include <netinet/in.h>
+#include <stdexcept>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tarnwick {
@@ -37,28 +35,28 @@ double offsetOf(int client, int round, int range) {
 // A raw connection that sends what no library would: the device must drop it
 // and carry on serving everyone else.
 void disturb(std::uint16_t port, int kind) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::vector<std::uint8_t> bytes;
-        switch (kind % 3) {
-        case 0: // a request-sized message with the wrong magic
-            bytes.assign(quorvix::wire::RequestSize, 0x5a);
-            break;
-        case 1: // far more than any request
-            bytes.assign(64 * 1024, 0xff);
-            break;
-        default: // a request cut short, then gone
-            const auto request = quorvix::wire::encodeRequest({3, 1.0, 0.0});
-            bytes.assign(request.begin(), request.begin() + 10);
-            break;
-        }
-        [[maybe_unused]] const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    std::vector<std::uint8_t> bytes;
+    switch (kind % 3) {
+    case 0: // a request-sized message with the wrong magic
+        bytes.assign(quorvix::wire::RequestSize, 0x5a);
+        break;
+    case 1: // far more than any request
+        bytes.assign(64 * 1024, 0xff);
+        break;
+    default: // a request cut short, then gone
+        const auto request = quorvix::wire::encodeRequest({3, 1.0, 0.0});
+        bytes.assign(request.begin(), request.begin() + 10);
+        break;
     }
-    ::close(fd);
+    try {
+        RawWireClient client(port);
+        // The device may hang up before it has read everything: that is what
+        // it should do, so a short send is no failure here.
+        [[maybe_unused]] const bool sent = client.trySend(bytes);
+    } catch (const std::runtime_error&) {
+        // Under this load the device's backlog may be full for a moment; that
+        // disturbance then does not happen, and the writers are what is checked.
+    }
 }
 
 struct ParsedLine {

@@ -305,6 +305,14 @@ std::string SimulatedDevice::writeLine(int range, double scale, double offset,
     return line;
 }
 
+std::vector<std::string> SimulatedDevice::untouchedWrites(int count) {
+    std::vector<std::string> lines;
+    for (int range = 0; range < count; ++range) {
+        lines.push_back(writeLine(range, 1.0, 0.0));
+    }
+    return lines;
+}
+
 SimulatorRun runSimulator(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
     Pipe out;
     Pipe err;

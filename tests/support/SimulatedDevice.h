@@ -3,6 +3,8 @@
 // for testing its command line.
 #pragma once
 
+#include "RangeTable.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -52,6 +54,9 @@ public:
 
     // The line quorvix-sim prints for one answered write.
     static std::string writeLine(int range, double scale, double offset, std::uint32_t result = 0);
+    // The lines of an Update from an untouched window (scale 1, offset 0) that
+    // got as far as range `count` - 1.
+    static std::vector<std::string> untouchedWrites(int count = RangeCount);
 
 private:
     void readOutput(int fd);

@@ -1,0 +1,58 @@
+// Every way a device fails that the library knows of, as one table, with what
+// the window must show for each: the caption, the buttons offered, how long a
+// click may block, and that Connect works again afterwards.
+//
+// A front end meets the table through its FaultDriver. The runners start the
+// faulty device (or a port where nothing listens), work the window and return
+// every way the outcome differs from the expectation, as readable lines; a
+// suite only checks that none came back. A new front end adds a driver, not a
+// copy of the table.
+#pragma once
+
+#include "FaultDriver.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+struct ConnectFault {
+    std::string name;
+    // quorvix-sim's options; with nothingListens, no device is started and the
+    // host names a port that refuses connections.
+    std::vector<std::string> deviceArgs;
+    bool nothingListens = false;
+    // errno that Connect reports.
+    int error = 0;
+};
+
+struct UpdateFault {
+    std::string name;
+    std::vector<std::string> deviceArgs;
+    // The first nonzero result, which Update reports.
+    std::uint32_t code = 0;
+    // The lines of the writes the device answers before the fault shows, the
+    // window's rows untouched.
+    std::vector<std::string> answeredWrites;
+};
+
+const std::vector<ConnectFault>& connectFaults();
+const std::vector<UpdateFault>& updateFaults();
+
+// What differs from the expectation, one line each; empty when all is well.
+using Mismatches = std::vector<std::string>;
+
+// With a fresh window: types the faulty host, clicks Connect and compares.
+Mismatches meetConnectFault(FaultDriver& window, const ConnectFault& fault);
+
+// With a fresh window: connects to the faulty device, clicks Update and
+// compares. The window is left as the fault left it.
+Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault);
+
+// After any fault: the same window disconnects if it is connected, connects to
+// a healthy device, writes all eight ranges and disconnects.
+Mismatches connectWorksAgain(FaultDriver& window);
+
+} // namespace tarnwick

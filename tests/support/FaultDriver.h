@@ -1,0 +1,29 @@
+// How the fault runners (DeviceFaults.h) work a front end: type the host, click
+// the three buttons, read the caption and which buttons are offered. Each front
+// end's suite implements it once over its own window.
+#pragma once
+
+#include <string>
+
+namespace tarnwick {
+
+class FaultDriver {
+public:
+    virtual ~FaultDriver() = default;
+
+    // Replaces the host field's text, as a person would.
+    virtual void typeHost(const std::string& host) = 0;
+    // Each click returns when the window is ready for the next one.
+    virtual void clickConnect() = 0;
+    virtual void clickDisconnect() = 0;
+    virtual void clickUpdate() = 0;
+
+    // The status line, UTF-8.
+    virtual std::string caption() = 0;
+    virtual bool connectOffered() = 0;
+    virtual bool disconnectOffered() = 0;
+    // Whether the window holds an open connection handle.
+    virtual bool connected() = 0;
+};
+
+} // namespace tarnwick
