@@ -14,7 +14,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     build/dev/ui/Tarnwick &
     program=$!
     status=0
-    build/dev/tests/ui/x11-window-grab Tarnwick doc/screenshot.png || status=$?
+    build/dev/tools/x11-window-grab Tarnwick doc/screenshot.png || status=$?
     kill "$program"
     wait "$program" 2>/dev/null || true
     exit "$status"

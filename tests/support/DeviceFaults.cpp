@@ -7,7 +7,6 @@
 #include "SimulatedDevice.h"
 #include "StatusTexts.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -81,7 +80,10 @@ const std::vector<UpdateFault>& updateFaults() {
              {"--close-after", "7"},
              quorvix::ErrorConnectionLost,
              SimulatedDevice::untouchedWrites(7)},
-            {"answers garbage", {"--fault", "garbage-reply"}, quorvix::ErrorBadReply, {}},
+            {"answers garbage",
+             {"--fault", "garbage-reply"},
+             quorvix::ErrorBadReply,
+             SimulatedDevice::untouchedWrites(1)},
             {"answers too much",
              {"--fault", "oversized-reply"},
              quorvix::ErrorBadReply,
@@ -129,17 +131,21 @@ Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault) {
 
     compare(mismatches, "caption", window.caption(), updateErrorStatus(fault.code));
     compareBlocked(mismatches, "Update", blocked, UpdateBound);
-    // Later lines may follow: a late device still answers after the time-out.
-    const std::vector<std::string> writes = device.waitForWrites(fault.answeredWrites.size());
-    if (writes.size() < fault.answeredWrites.size() ||
-        !std::equal(fault.answeredWrites.begin(), fault.answeredWrites.end(), writes.begin())) {
+    // Once the device has ended, all it printed is in.
+    device.stop();
+    std::vector<std::string> writes = device.writes();
+    if (fault.code == quorvix::ErrorTimeout && writes.size() > fault.answeredWrites.size()) {
+        // A late device may still answer after the library stopped waiting.
+        writes.resize(fault.answeredWrites.size());
+    }
+    if (writes != fault.answeredWrites) {
         std::string seen;
         for (const std::string& line : writes) {
             seen += "\n  " + line;
         }
-        mismatches.push_back("the device did not answer the expected " +
+        mismatches.push_back("the device did not answer exactly the expected " +
                              std::to_string(fault.answeredWrites.size()) +
-                             " writes first; it printed:" + seen);
+                             " writes; it printed:" + seen);
     }
     // The connection state is the user's to change: Disconnect is offered.
     compare(mismatches, "Connect offered", window.connectOffered(), false);

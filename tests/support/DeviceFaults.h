@@ -33,8 +33,8 @@ struct UpdateFault {
     std::vector<std::string> deviceArgs;
     // The first nonzero result, which Update reports.
     std::uint32_t code = 0;
-    // The lines of the writes the device answers before the fault shows, the
-    // window's rows untouched.
+    // The lines the device prints for the writes it answers, all of them, the
+    // window's rows untouched. (A reply too late to count may follow.)
     std::vector<std::string> answeredWrites;
 };
 

@@ -37,7 +37,10 @@ class ApplicationTest : public QObject {
 
 private Q_SLOTS:
     void titleComesFromTheExecutable() {
-        QCOMPARE(static_cast<TTarnwickApplication*>(qApp)->title(), QStringLiteral("ui-tests"));
+        // This program is ApplicationTest: first character as it stands, the rest
+        // lowered, as "Tarnwick" comes from the program's own name.
+        QCOMPARE(static_cast<TTarnwickApplication*>(qApp)->title(),
+                 QStringLiteral("Applicationtest"));
         // Never a display name: Qt would append it to every window title.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     }
@@ -46,7 +49,7 @@ private Q_SLOTS:
         const auto box = static_cast<TTarnwickApplication*>(qApp)->makeErrorBox(
             QStringLiteral("Floating point overflow"));
         QCOMPARE(box->text(), QStringLiteral("Floating point overflow."));
-        QCOMPARE(box->windowTitle(), QStringLiteral("ui-tests"));
+        QCOMPARE(box->windowTitle(), QStringLiteral("Applicationtest"));
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box->windowModality(), Qt::ApplicationModal);
@@ -69,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(QCoreApplication::sendEvent(&receiver, &failing));
         QCOMPARE(capture.boxes().size(), 1u);
         QTEST(capture.boxes().front().text, "shown");
-        QCOMPARE(capture.boxes().front().caption, QStringLiteral("ui-tests"));
+        QCOMPARE(capture.boxes().front().caption, QStringLiteral("Applicationtest"));
 
         // Events keep flowing afterwards.
         QTimer later;

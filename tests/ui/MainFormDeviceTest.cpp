@@ -1,9 +1,12 @@
 #include "Quorvix.h"
+#include "RefusingPort.h"
 #include "SimulatedDevice.h"
+#include "StatusTexts.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
 
 #include <QTest>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -12,15 +15,6 @@ namespace tarnwick::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// The write lines of eight untouched rows, from range `first` on.
-Lines untouchedWrites(int first = 0, int last = 7) {
-    Lines lines;
-    for (int range = first; range <= last; ++range) {
-        lines.push_back(SimulatedDevice::writeLine(range, 1.0, 0.0));
-    }
-    return lines;
-}
 
 void connectTo(TMainForm& form, const SimulatedDevice& device) {
     typeInto(form.HostEdit, QString::fromStdString(device.hostText()));
@@ -53,7 +47,7 @@ private Q_SLOTS:
         typeInto(form->RangeFrames[7]->ScaleEdit, QStringLiteral("1e-400"));
         typeInto(form->RangeFrames[7]->OffsetEdit, QStringLiteral("1E+2"));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        Lines expected = untouchedWrites();
+        Lines expected = SimulatedDevice::untouchedWrites();
         expected[0] = SimulatedDevice::writeLine(0, 1.5, 0.0);
         expected[2] = SimulatedDevice::writeLine(2, 1.0, -0.0);
         expected[3] = SimulatedDevice::writeLine(3, 0.0025, 0.0);
@@ -74,11 +68,12 @@ private Q_SLOTS:
         SimulatedDevice device({"--fail", "2=7", "--fail", "4=9"});
         const auto form = showMainForm();
 
-        // Nothing listens on port 1: the connect fails with its errno.
-        typeInto(form->HostEdit, QStringLiteral("127.0.0.1:1"));
+        // Nothing listens there: the connect fails with its errno.
+        const RefusingPort refusing;
+        typeInto(form->HostEdit, QString::fromStdString(refusing.hostText()));
         form->ConnectButton->setFocus(Qt::TabFocusReason);
         QTest::keyClick(form->ConnectButton, Qt::Key_Return);
-        QCOMPARE(form->windowTitle(), QStringLiteral("Error 111 from Connect."));
+        QCOMPARE(form->windowTitle().toStdString(), connectErrorStatus(ECONNREFUSED));
         QVERIFY(form->ConnectButton->isVisible());
         QVERIFY(!form->DisconnectButton->isVisible());
 
@@ -142,7 +137,7 @@ private Q_SLOTS:
             const ErrorBoxCapture::Box& box = capture.boxes().front();
             QTEST(box.text, "shown");
             // The test program's title, by the rule that makes the program's "Tarnwick".
-            QCOMPARE(box.caption, QStringLiteral("ui-tests"));
+            QCOMPARE(box.caption, QStringLiteral("Mainformdevicetest"));
             QCOMPARE(box.icon, QMessageBox::Critical);
             QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
             QCOMPARE(box.modality, Qt::ApplicationModal);
@@ -150,7 +145,7 @@ private Q_SLOTS:
 
         // The ranges before the bad one went out; nothing else changed.
         QCOMPARE(device.waitForWrites(static_cast<std::size_t>(range)),
-                 untouchedWrites(0, range - 1));
+                 SimulatedDevice::untouchedWrites(range));
         QCOMPARE(form->windowTitle(), QStringLiteral("Error 7 from ADC_SetRangeCal."));
         QCOMPARE(field->text(), entry);
         QVERIFY(form->DisconnectButton->isVisible());
@@ -174,7 +169,7 @@ private Q_SLOTS:
         typeInto(form->RangeFrames[1]->OffsetEdit, QStringLiteral("-0,25"));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QLocale::setDefault(original);
-        Lines expected = untouchedWrites();
+        Lines expected = SimulatedDevice::untouchedWrites();
         expected[1] = SimulatedDevice::writeLine(1, 1.5, -0.25);
         QCOMPARE(device.waitForWrites(8), expected);
     }

@@ -1,4 +1,6 @@
 #include "Arrangement.h"
+#include "QuorvixLibrary.h"
+#include "StatusTexts.h"
 #include "TarnwickApplication.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
@@ -375,7 +377,7 @@ private Q_SLOTS:
         // Update with no connection open reports the library's answer.
         form->Button1->setFocus(Qt::TabFocusReason);
         QTest::keyClick(form->Button1, Qt::Key(key));
-        QCOMPARE(form->windowTitle(), QStringLiteral("Error 60001 from ADC_SetRangeCal."));
+        QCOMPARE(form->windowTitle().toStdString(), updateErrorStatus(quorvix::ErrorNoConnection));
     }
 
     void decimalSeparatorFollowsTheLocale() {

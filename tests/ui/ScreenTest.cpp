@@ -20,6 +20,8 @@
 
 namespace tarnwick::test {
 
+using tools::XProbe;
+
 namespace {
 
 // An Xvfb on the first free display number, which it reports through a pipe.

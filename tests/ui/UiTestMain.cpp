@@ -1,23 +1,12 @@
-#include "TarnwickApplication.h"
+// The main of every window-side test program. The build names the class's
+// factory in TARNWICK_UI_TEST_FACTORY, one program per class, so that
+// `ctest -R <class>` picks a class and `<class> <function>` runs one function.
 #include "UiTests.h"
 
-#include <QTest>
+#ifndef TARNWICK_UI_TEST_FACTORY
+#error "TARNWICK_UI_TEST_FACTORY names the test class's factory"
+#endif
 
 int main(int argc, char** argv) {
-    // The program's own application object: its font, its title and its error
-    // display are part of what is tested.
-    tarnwick::TTarnwickApplication application(argc, argv);
-    // Pixel checks that involve scroll bars should not depend on a desktop theme.
-    QApplication::setStyle(QStringLiteral("Fusion"));
-
-    int failed = 0;
-    for (const auto make :
-         {tarnwick::test::makeApplicationTest, tarnwick::test::makeArrangementTest,
-          tarnwick::test::makeTextRulesTest, tarnwick::test::makeRangeFrameTest,
-          tarnwick::test::makeMainFormTest, tarnwick::test::makeMainFormDeviceTest,
-          tarnwick::test::makeMainFormFaultTest}) {
-        const std::unique_ptr<QObject> test = make();
-        failed += QTest::qExec(test.get(), argc, argv);
-    }
-    return failed == 0 ? 0 : 1;
+    return tarnwick::test::runUiTest(argc, argv, tarnwick::test::TARNWICK_UI_TEST_FACTORY);
 }

@@ -1,4 +1,5 @@
-// The test classes of the window side, run one after another by one main.
+// The test classes of the window side. Each test file defines its class's
+// factory; each class runs as a program of its own (UiTestMain.cpp).
 #pragma once
 
 #include <QObject>
@@ -13,5 +14,10 @@ std::unique_ptr<QObject> makeRangeFrameTest();
 std::unique_ptr<QObject> makeMainFormTest();
 std::unique_ptr<QObject> makeMainFormDeviceTest();
 std::unique_ptr<QObject> makeMainFormFaultTest();
+
+// Runs one test class as QTest::qExec does, with the program's own application
+// object (its font, its title and its error display are part of what is
+// tested) and a fixed style. Returns the program's exit status.
+int runUiTest(int argc, char** argv, std::unique_ptr<QObject> (*makeTest)());
 
 } // namespace tarnwick::test

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace tarnwick::test {
+namespace tarnwick::tools {
 
 namespace {
 
@@ -139,4 +139,4 @@ xcb_atom_t XProbe::atom(const char* name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-} // namespace tarnwick::test
+} // namespace tarnwick::tools

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: x11-window-grab TITLE FILE.png\n");
         return 2;
     }
-    tarnwick::test::XProbe probe;
+    tarnwick::tools::XProbe probe;
     const QString title = QString::fromLocal8Bit(argv[1]);
     // A freshly started program takes a moment to map its window and paint it.
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -10,7 +10,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-namespace tarnwick::test {
+namespace tarnwick::tools {
 
 class XProbe {
 public:
@@ -43,4 +43,4 @@ private:
     xcb_screen_t* screen_ = nullptr;
 };
 
-} // namespace tarnwick::test
+} // namespace tarnwick::tools
