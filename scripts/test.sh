@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and checks Tarnwick the way CI does:
-# every test suite with warnings as errors, the same suites under the address
-# and undefined-behaviour sanitizers, each fuzz target for a bounded time, and
-# one quick run of the benchmarks to show that they still build and run.
+# the format of every C++ file, every test suite with warnings as errors, the
+# same suites under the address and undefined-behaviour sanitizers, each fuzz
+# target for a bounded time, and one quick run of the benchmarks to show that
+# they still build and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup-deps.sh
+scripts/check-format.sh
 
 cmake --preset ci
 cmake --build --preset ci
