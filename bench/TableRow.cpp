@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
+#include <string_view>
 
 namespace tarnwick::bench {
 
@@ -79,6 +81,19 @@ double median(std::vector<double> values) {
         return *middle;
     }
     return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
+}
+
+long countArgument(int argc, char** argv, long fallback, const char* usage) {
+    if (argc < 2) {
+        return fallback;
+    }
+    const std::string_view text = argv[1];
+    long count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (argc > 2 || error != std::errc{} || end != text.data() + text.size() || count < 1) {
+        throw std::runtime_error(std::string("usage: ") + usage);
+    }
+    return count;
 }
 
 int runProgram(const char* program, int (*run)(int, char**), int argc, char** argv) {

@@ -31,6 +31,11 @@ void printRow(const TableRow& row);
 // The median of `values`; 0 for none.
 double median(std::vector<double> values);
 
+// The program's one optional argument, a whole number of at least 1, or
+// `fallback` when there is none. Throws std::runtime_error("usage: <usage>")
+// for anything else.
+long countArgument(int argc, char** argv, long fallback, const char* usage);
+
 // Runs a benchmark program's `run`; a failure that ends it is said on standard
 // error as "<program>: <what>", with exit status 1.
 int runProgram(const char* program, int (*run)(int, char**), int argc, char** argv);

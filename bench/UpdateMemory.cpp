@@ -11,7 +11,6 @@
 #include <exception>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <unistd.h>
 
 namespace tarnwick::bench {
@@ -34,19 +33,6 @@ double residentMiB() {
     return static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / BytesPerMiB;
 }
 
-long updateCount(int argc, char** argv) {
-    if (argc < 2) {
-        return DefaultUpdates;
-    }
-    const std::string_view text = argv[1];
-    long count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc{} || end != text.data() + text.size() || count < 1) {
-        throw std::runtime_error("usage: tarnwick-bench-memory [UPDATES]");
-    }
-    return count;
-}
-
 // 10000 as "10,000".
 std::string grouped(long count) {
     std::string digits = std::to_string(count);
@@ -63,7 +49,8 @@ void requireSuccess(const RecordingWindow& window) {
 }
 
 int run(int argc, char** argv) {
-    const long updates = updateCount(argc, argv);
+    const long updates =
+        countArgument(argc, argv, DefaultUpdates, "tarnwick-bench-memory [UPDATES]");
     SimProcess sim;
     // Recording would keep a line per call: exactly the growth this measures.
     RecordingWindow window(sim.hostText());

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -103,21 +102,9 @@ void runOnce(Program& program, std::vector<std::string>& environment, bool recor
     }
 }
 
-int roundCount(int argc, char** argv) {
-    if (argc < 2) {
-        return DefaultRounds;
-    }
-    const std::string_view text = argv[1];
-    int rounds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rounds);
-    if (error != std::errc{} || end != text.data() + text.size() || rounds < 1) {
-        throw std::runtime_error("usage: tarnwick-bench-startup [ROUNDS]");
-    }
-    return rounds;
-}
-
 int run(int argc, char** argv) {
-    const int rounds = roundCount(argc, argv);
+    const auto rounds = static_cast<int>(
+        countArgument(argc, argv, DefaultRounds, "tarnwick-bench-startup [ROUNDS]"));
     std::array<Program, 3> programs{{
         {"the window", STARTUP_MAIN_WINDOW_PATH, {}, {}, {}},
         {"twin (a)", STARTUP_TWIN_WIDGETS_PATH, {}, {}, {}},

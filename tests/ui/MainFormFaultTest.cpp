@@ -30,9 +30,19 @@ private:
     std::unique_ptr<TMainForm> form_ = showMainForm();
 };
 
-QByteArray joined(const Mismatches& mismatches) {
+// One row per fault, named as in the table.
+template <typename Fault> void addFaultRows(const std::vector<Fault>& faults) {
+    QTest::addColumn<int>("row");
+    for (std::size_t row = 0; row < faults.size(); ++row) {
+        QTest::newRow(faults[row].name.c_str()) << static_cast<int>(row);
+    }
+}
+
+// What a fault and the recovery after it left amiss, one line each.
+QByteArray report(Mismatches found, const Mismatches& afterwards) {
+    found.insert(found.end(), afterwards.begin(), afterwards.end());
     QByteArray text;
-    for (const std::string& line : mismatches) {
+    for (const std::string& line : found) {
         text += QByteArray::fromStdString(line) + '\n';
     }
     return text;
@@ -44,36 +54,24 @@ class MainFormFaultTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void connectFault_data() {
-        QTest::addColumn<std::size_t>("row");
-        for (std::size_t row = 0; row < connectFaults().size(); ++row) {
-            QTest::newRow(connectFaults()[row].name.c_str()) << row;
-        }
-    }
+    void connectFault_data() { addFaultRows(connectFaults()); }
 
     void connectFault() {
-        QFETCH(std::size_t, row);
+        QFETCH(int, row);
         MainFormDriver window;
-        const Mismatches met = meetConnectFault(window, connectFaults()[row]);
-        QVERIFY2(met.empty(), joined(met));
-        const Mismatches again = connectWorksAgain(window);
-        QVERIFY2(again.empty(), joined(again));
+        const Mismatches met = meetConnectFault(window, connectFaults()[std::size_t(row)]);
+        const QByteArray amiss = report(met, connectWorksAgain(window));
+        QVERIFY2(amiss.isEmpty(), amiss);
     }
 
-    void updateFault_data() {
-        QTest::addColumn<std::size_t>("row");
-        for (std::size_t row = 0; row < updateFaults().size(); ++row) {
-            QTest::newRow(updateFaults()[row].name.c_str()) << row;
-        }
-    }
+    void updateFault_data() { addFaultRows(updateFaults()); }
 
     void updateFault() {
-        QFETCH(std::size_t, row);
+        QFETCH(int, row);
         MainFormDriver window;
-        const Mismatches met = meetUpdateFault(window, updateFaults()[row]);
-        QVERIFY2(met.empty(), joined(met));
-        const Mismatches again = connectWorksAgain(window);
-        QVERIFY2(again.empty(), joined(again));
+        const Mismatches met = meetUpdateFault(window, updateFaults()[std::size_t(row)]);
+        const QByteArray amiss = report(met, connectWorksAgain(window));
+        QVERIFY2(amiss.isEmpty(), amiss);
     }
 };
 
