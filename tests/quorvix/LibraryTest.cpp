@@ -218,19 +218,22 @@ TEST(SetRangeCal, NoConnectionIsReportedWithoutTraffic) {
 }
 
 TEST(SetRangeCal, PassesTheDevicesOwnStatusThrough) {
-    SimulatedDevice device({"--fail", "3=7", "--fail", "5=4294967295", "--fail", "6=60003"});
+    // Range 6's status reads like one of the library's own codes.
+    const std::uint32_t likeLost = quorvix::ErrorConnectionLost;
+    SimulatedDevice device(
+        {"--fail", "3=7", "--fail", "5=4294967295", "--fail", "6=" + std::to_string(likeLost)});
     const std::uint32_t handle = connectTo(device.hostText());
 
     EXPECT_EQ(ADC_SetRangeCal(handle, 3, 1.0, 0.0), 7u);
     EXPECT_EQ(ADC_SetRangeCal(handle, 5, 1.0, 0.0), 4294967295u);
     // Even a status that reads like one of the library's codes.
-    EXPECT_EQ(ADC_SetRangeCal(handle, 6, 1.0, 0.0), 60003u);
+    EXPECT_EQ(ADC_SetRangeCal(handle, 6, 1.0, 0.0), likeLost);
     // The connection stays good after a device error.
     EXPECT_EQ(ADC_SetRangeCal(handle, 4, 1.0, 0.0), 0u);
     EXPECT_EQ(device.waitForWrites(4), (std::vector{
                                            SimulatedDevice::writeLine(3, 1.0, 0.0, 7),
                                            SimulatedDevice::writeLine(5, 1.0, 0.0, 4294967295u),
-                                           SimulatedDevice::writeLine(6, 1.0, 0.0, 60003),
+                                           SimulatedDevice::writeLine(6, 1.0, 0.0, likeLost),
                                            SimulatedDevice::writeLine(4, 1.0, 0.0),
                                        }));
     Disconnect(handle);
