@@ -1,6 +1,7 @@
 // libquorvix.so against a real quorvix-sim on loopback: host texts, errno
 // values of ConnectA, every code of ADC_SetRangeCal, handles and descriptors.
 #include "DeviceTimes.h"
+#include "LibraryConnection.h"
 #include "OpenDescriptors.h"
 #include "QuorvixLibrary.h"
 #include "RefusingPort.h"
@@ -11,7 +12,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <netinet/in.h>
@@ -24,18 +24,10 @@
 
 namespace {
 
+using tarnwick::connectTo;
 using tarnwick::openDescriptors;
 using tarnwick::RefusingPort;
 using tarnwick::SimulatedDevice;
-
-// Connects to `host`; on failure records errno in the test's output.
-std::uint32_t connectTo(const std::string& host) {
-    errno = 0;
-    const std::uint32_t handle = ConnectA(host.c_str(), 0);
-    const int error = errno;
-    EXPECT_NE(handle, 0u) << "ConnectA(\"" << host << "\"): " << std::strerror(error);
-    return handle;
-}
 
 // The errno that a failed ConnectA leaves, or -1 if it did not fail.
 int connectErrno(const char* host) {

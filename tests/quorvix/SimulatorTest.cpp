@@ -1,5 +1,6 @@
 // quorvix-sim as a program: its command line, its signals, several clients at
 // once, and clients that misbehave at the byte level.
+#include "LibraryConnection.h"
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
 #include "RawWireClient.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using tarnwick::connectTo;
 using tarnwick::RawWireClient;
 using tarnwick::runSimulator;
 using tarnwick::SimulatedDevice;
@@ -69,8 +71,7 @@ TEST(SimulatorCommandLine, BadOptionsExitTwoWithAMessage) {
 
 TEST(SimulatorCommandLine, AcceptsOptionValuesAfterAnEqualsSign) {
     SimulatedDevice device({"--fail=2=9", "--delay-ms=0", "--close-after=5"});
-    const std::uint32_t handle = ConnectA(device.hostText().c_str(), 0);
-    ASSERT_NE(handle, 0u);
+    const std::uint32_t handle = connectTo(device.hostText());
     EXPECT_EQ(ADC_SetRangeCal(handle, 2, 1.0, 0.0), 9u);
     Disconnect(handle);
 }
@@ -99,16 +100,14 @@ TEST(SimulatorSignals, SigtermAndSigintEndItCleanlyWhileClientsWait) {
 TEST(SimulatorClients, AreServedAtTheSameTime) {
     SimulatedDevice device;
     // One client connected and idle, one stuck half-way through a request.
-    const std::uint32_t idle = ConnectA(device.hostText().c_str(), 0);
-    ASSERT_NE(idle, 0u);
+    const std::uint32_t idle = connectTo(device.hostText());
     RawWireClient stuck(device.port());
     ASSERT_TRUE(stuck.readGreeting());
     const auto request = wire::encodeRequest({4, 2.0, 0.5});
     stuck.send(std::vector<std::uint8_t>(request.begin(), request.begin() + 10));
 
     // A third gets through regardless, and so does the first afterwards.
-    const std::uint32_t busy = ConnectA(device.hostText().c_str(), 0);
-    ASSERT_NE(busy, 0u);
+    const std::uint32_t busy = connectTo(device.hostText());
     EXPECT_EQ(ADC_SetRangeCal(busy, 1, 1.0, 0.0), 0u);
     EXPECT_EQ(ADC_SetRangeCal(idle, 2, 1.0, 0.0), 0u);
     // The stuck request is completed and answered in its own right.
@@ -198,8 +197,7 @@ TEST(SimulatorClients, MisbehavingClientsAreDroppedAndTheDeviceCarriesOn) {
     }
 
     // Still serving.
-    const std::uint32_t handle = ConnectA(device.hostText().c_str(), 0);
-    ASSERT_NE(handle, 0u);
+    const std::uint32_t handle = connectTo(device.hostText());
     EXPECT_EQ(ADC_SetRangeCal(handle, 7, 5.0, 6.0), 0u);
     Disconnect(handle);
     EXPECT_EQ(device.stop(), 0);
