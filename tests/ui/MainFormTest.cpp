@@ -1,4 +1,5 @@
 #include "Arrangement.h"
+#include "QtGeometry.h"
 #include "TarnwickApplication.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
@@ -99,7 +100,7 @@ private Q_SLOTS:
         const auto form = showMainForm();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(form->frameGeometry().topLeft(),
-                 screen.topLeft() + centredPosition(screen.size()));
+                 screen.topLeft() + toQPoint(centredPosition(fromQSize(screen.size()))));
         // Only at the first showing.
         form->move(10, 20);
         form->hide();

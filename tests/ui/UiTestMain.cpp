@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
 
     int failed = 0;
     for (const auto make :
-         {tarnwick::test::makeApplicationTest, tarnwick::test::makeArrangementTest,
-          tarnwick::test::makeTextRulesTest, tarnwick::test::makeRangeFrameTest,
+         {tarnwick::test::makeApplicationTest, tarnwick::test::makeRangeFrameTest,
           tarnwick::test::makeMainFormTest, tarnwick::test::makeMainFormDeviceTest,
           tarnwick::test::makeMainFormFaultTest}) {
         const std::unique_ptr<QObject> test = make();

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the session that wine-session.sh started:
+#   wine-run.sh DIR PROGRAM.exe [ARGUMENTS...]
+set -euo pipefail
+
+dir=$1
+shift
+if [[ ! -s $dir/display ]]; then
+    echo "no Wine session in $dir: run the wine-session fixture first" >&2
+    exit 1
+fi
+export WINEPREFIX=$dir/prefix WINEDEBUG=-all DISPLAY=$(cat "$dir/display")
+exec /usr/lib/wine/wine64 "$@"
