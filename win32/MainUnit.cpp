@@ -291,13 +291,9 @@ void TMainForm::arrangeRows(int width) {
     }
 }
 
-void TMainForm::onFormScroll(WORD request) {
+void TMainForm::onFormScroll(WORD request, int thumb) {
     RECT client{};
     GetClientRect(Form, &client);
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_TRACKPOS;
-    GetScrollInfo(Form, SB_VERT, &info);
     int position = formScrollPosition_;
     switch (request) {
     case SB_LINEUP:
@@ -313,7 +309,7 @@ void TMainForm::onFormScroll(WORD request) {
         position += client.bottom;
         break;
     case SB_THUMBPOSITION: // a dragged thumb moves the bars only once let go
-        position = info.nTrackPos;
+        position = thumb;
         break;
     case SB_TOP:
         position = 0;
@@ -375,7 +371,8 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         arrange();
         return 0;
     case WM_VSCROLL:
-        onFormScroll(LOWORD(wParam));
+        // The bars are 81 px high: the 16-bit thumb position suffices.
+        onFormScroll(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));

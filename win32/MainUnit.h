@@ -78,7 +78,7 @@ private:
     void arrangeRows(int width);
     void onCommand(int id, int code, HWND control);
     void onActivate(bool active);
-    void onFormScroll(WORD request);
+    void onFormScroll(WORD request, int thumb);
     bool handleKey(const MSG& message);
     void moveFocus(bool forward);
     void showButton(HWND button, bool visible);

@@ -93,11 +93,7 @@ void TScrollBox::showField(HWND field) {
     scrollTo(leastScrollToShowField(position_, visibleHeight(), contentHeight_, inContent));
 }
 
-void TScrollBox::onScroll(WORD request) {
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_TRACKPOS;
-    GetScrollInfo(window_, SB_VERT, &info);
+void TScrollBox::onScroll(WORD request, int thumb) {
     switch (request) {
     case SB_LINEUP:
         scrollTo(position_ - ScrollArrowStep);
@@ -113,7 +109,7 @@ void TScrollBox::onScroll(WORD request) {
         break;
     case SB_THUMBTRACK: // the content follows the dragged thumb at once
     case SB_THUMBPOSITION:
-        scrollTo(info.nTrackPos);
+        scrollTo(thumb);
         break;
     case SB_TOP:
         scrollTo(0);
@@ -132,7 +128,8 @@ LRESULT TScrollBox::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         layout();
         return 0;
     case WM_VSCROLL:
-        onScroll(LOWORD(wParam));
+        // The content is at most a few hundred pixels: the 16-bit thumb suffices.
+        onScroll(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_MOUSEWHEEL: {
         UINT lines = 3;

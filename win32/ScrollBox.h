@@ -36,7 +36,7 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void layout();
-    void onScroll(WORD request);
+    void onScroll(WORD request, int thumb);
 
     HWND window_ = nullptr;
     HWND content_ = nullptr;
