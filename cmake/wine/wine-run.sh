@@ -3,7 +3,7 @@
 #   wine-run.sh DIR PROGRAM.exe [ARGUMENTS...]
 set -euo pipefail
 
-dir=$1
+dir=$(cd "$1" && pwd)
 shift
 if [[ ! -s $dir/display ]]; then
     echo "no Wine session in $dir: run the wine-session fixture first" >&2

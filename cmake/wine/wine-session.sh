@@ -51,6 +51,10 @@ start)
     "$wineserver" -p </dev/null >"$dir/wineserver.log" 2>&1
     # Creates the prefix on the first run (about 15 s), then only checks it.
     /usr/lib/wine/wine64 wineboot -i </dev/null >"$dir/wineboot.log" 2>&1
+    # There is no window manager on this display: without this, every hidden or
+    # closed window waits two seconds for one to answer.
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+        </dev/null >>"$dir/wineboot.log" 2>&1
     echo "Wine ready on display $DISPLAY, prefix $WINEPREFIX"
     ;;
 *)
