@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and checks Tarnwick the way CI does:
-# every test suite with warnings as errors, the same suites under the address
+# every test suite with warnings as errors, both Windows builds (the 64-bit one
+# tested under Wine, the 32-bit one checked without running), the same Linux
+# suites under the address
 # and undefined-behaviour sanitizers, each fuzz target for a bounded time, and
 # one quick run of the benchmarks to show that they still build and run.
 set -euo pipefail
@@ -11,6 +13,12 @@ scripts/setup-deps.sh
 cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
+
+for preset in win-x64 win-i686; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+done
 
 scripts/sanitize.sh
 scripts/fuzz.sh

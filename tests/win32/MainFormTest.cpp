@@ -356,6 +356,28 @@ TEST_F(MainFormTest, DecimalSeparatorFollowsTheRegionalSettings) {
     EXPECT_EQ(form->link().decimalSeparator(), ".");
 }
 
+TEST_F(MainFormTest, RepaintNowLeavesNoPaintingPending) {
+    // What Connect does before its blocking call: the notice is uncovered...
+    form->setConnectVisible(false);
+    ASSERT_TRUE(GetUpdateRect(form->Label1, nullptr, FALSE));
+    // ...and on the screen before the call, with nothing left to paint.
+    form->repaintNow();
+    const TRangeFrame& row = *form->RangeFrames[0];
+    for (HWND window : {form->Form, form->Panel2, form->Label1, form->HostEdit,
+                        form->MainScroll->window(), row.Frame, row.ScaleEdit, form->Panel1}) {
+        EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    }
+    EXPECT_TRUE(IsWindowVisible(form->Label1));
+}
+
+TEST_F(MainFormTest, ClosingTheWindowEndsTheMessageLoop) {
+    form->quitOnClose = true;
+    SendMessageW(form->Form, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(form->Form));
+    MSG message{};
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
 TEST(ApplicationTest, TitleComesFromTheExecutableName) {
     EXPECT_EQ(Application->title(), "Win32-tests");
 }
