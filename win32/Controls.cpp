@@ -43,6 +43,10 @@ HWND createControl(HWND parent, const wchar_t* className, std::string_view text,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (lstrcmpiW(className, L"EDIT") == 0) {
+        // Entry fields take text of any length; 0 lifts the system's default limit.
+        SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+    }
     return control;
 }
 

@@ -11,7 +11,7 @@
 namespace tarnwick {
 
 // A child control of `parent` with the given class, text, styles and id, in
-// `font`, at `bounds`.
+// `font`, at `bounds`. Edit fields get no length limit.
 HWND createControl(HWND parent, const wchar_t* className, std::string_view text, DWORD style,
                    DWORD exStyle, int id, HFONT font, const Rect& bounds);
 

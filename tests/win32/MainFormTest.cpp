@@ -325,6 +325,18 @@ TEST_F(MainFormTest, BadEntryShowsTheErrorBoxAndChangesNothingElse) {
     EXPECT_EQ(shownBoxes.back().text, L"Floating point overflow.");
 }
 
+TEST_F(MainFormTest, FieldsTakeTextOfAnyLength) {
+    // Typing stops at an edit field's limit, 32,767 characters unless lifted.
+    std::vector<HWND> fields{form->HostEdit};
+    for (const TRangeFrame* row : form->RangeFrames) {
+        fields.push_back(row->ScaleEdit);
+        fields.push_back(row->OffsetEdit);
+    }
+    for (HWND field : fields) {
+        EXPECT_GE(SendMessageW(field, EM_GETLIMITTEXT, 0, 0), 0x7ffffffe);
+    }
+}
+
 TEST_F(MainFormTest, EnterInAFieldDoesNothing) {
     ASSERT_EQ(GetFocus(), form->HostEdit);
     pressKey(*form, VK_RETURN);
