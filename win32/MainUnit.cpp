@@ -46,6 +46,7 @@ TMainForm::TMainForm(const TTarnwickApplication& application)
         windowClass.lpfnWndProc = procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hIcon = application.icon();
+        windowClass.hIconSm = application.smallIcon();
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = MainFormClass;

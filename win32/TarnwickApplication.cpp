@@ -33,6 +33,9 @@ TTarnwickApplication::TTarnwickApplication()
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif");
     icon_ = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+    smallIcon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     if (icon_ == nullptr) {
         // Programs without the resource, such as the tests, show the system's.
         icon_ = LoadIconW(nullptr, MAKEINTRESOURCEW(32512)); // IDI_APPLICATION
@@ -40,6 +43,9 @@ TTarnwickApplication::TTarnwickApplication()
 }
 
 TTarnwickApplication::~TTarnwickApplication() {
+    if (smallIcon_ != nullptr) {
+        DestroyIcon(smallIcon_);
+    }
     DeleteObject(font_);
 }
 

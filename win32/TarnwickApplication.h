@@ -32,6 +32,8 @@ public:
     HFONT font() const { return font_; }
     // The program's icon, resource "MAINICON".
     HICON icon() const { return icon_; }
+    // The same at the size of a caption bar.
+    HICON smallIcon() const { return smallIcon_; }
 
     // The error box for `message` (UTF-8): the "." rule, the title as caption,
     // the error icon and one OK button, owned by `owner`.
@@ -46,6 +48,7 @@ private:
     std::string title_;
     HFONT font_ = nullptr;
     HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
 };
 
 } // namespace tarnwick

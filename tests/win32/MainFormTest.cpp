@@ -368,6 +368,20 @@ TEST_F(MainFormTest, DecimalSeparatorFollowsTheRegionalSettings) {
     EXPECT_EQ(form->link().decimalSeparator(), ".");
 }
 
+TEST_F(MainFormTest, ReactivationGivesTheFocusBack) {
+    const HWND field = form->RangeFrames[2]->OffsetEdit;
+    SetFocus(field);
+    const HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPED | WS_VISIBLE,
+                                       0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    pump(*form);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    SetForegroundWindow(form->Form);
+    pump(*form);
+    EXPECT_EQ(GetFocus(), field);
+    DestroyWindow(other);
+}
+
 TEST_F(MainFormTest, RepaintNowLeavesNoPaintingPending) {
     // What Connect does before its blocking call: the notice is uncovered...
     form->setConnectVisible(false);
