@@ -371,6 +371,14 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         arrange();
         return 0;
+    case WM_SETFOCUS:
+        // Opened minimised, the window was activated without a field to focus;
+        // restored, it takes the focus itself, and that counts as its first
+        // activation.
+        if (!activatedOnce_ && !IsIconic(Form)) {
+            onActivate(true);
+        }
+        return 0;
     case WM_VSCROLL:
         // The bars are 81 px high: the 16-bit thumb position suffices.
         onFormScroll(LOWORD(wParam), HIWORD(wParam));

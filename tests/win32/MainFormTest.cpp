@@ -404,6 +404,22 @@ TEST_F(MainFormTest, ClosingTheWindowEndsTheMessageLoop) {
     EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+TEST(MainFormStartTest, OpenedMinimisedFocusesTheAddressWhenRestored) {
+    TMainForm form(*Application);
+    form.quitOnClose = false;
+    form.show(SW_SHOWMINIMIZED);
+    pump(form);
+    ASSERT_TRUE(IsIconic(form.Form));
+    ShowWindow(form.Form, SW_RESTORE);
+    pump(form);
+    EXPECT_EQ(GetFocus(), form.HostEdit);
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(form.HostEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(end - start, 9u);
+}
+
 TEST(ApplicationTest, TitleComesFromTheExecutableName) {
     EXPECT_EQ(Application->title(), "Win32-tests");
 }
