@@ -18,7 +18,12 @@ stop() {
         "$wineserver" -k 2>/dev/null || true
     fi
     if [[ -f $dir/xvfb.pid ]]; then
-        kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+        # Only the server this script started, should the number be reused since.
+        local pid
+        pid=$(cat "$dir/xvfb.pid")
+        if [[ $(cat "/proc/$pid/comm" 2>/dev/null) == Xvfb ]]; then
+            kill "$pid"
+        fi
         rm -f "$dir/xvfb.pid" "$dir/display"
     fi
 }
