@@ -9,5 +9,6 @@ if [[ ! -s $dir/display ]]; then
     echo "no Wine session in $dir: run the wine-session fixture first" >&2
     exit 1
 fi
-export WINEPREFIX=$dir/prefix WINEDEBUG=-all DISPLAY=$(cat "$dir/display")
+# A fixed locale: en-US regional settings and the Windows-1252 ANSI code page.
+export LC_ALL=C WINEPREFIX=$dir/prefix WINEDEBUG=-all DISPLAY=$(cat "$dir/display")
 exec /usr/lib/wine/wine64 "$@"

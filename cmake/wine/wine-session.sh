@@ -10,7 +10,8 @@ set -euo pipefail
 action=$1
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
-export WINEPREFIX=$dir/prefix WINEDEBUG=-all
+# The same fixed locale as the programs run in (wine-run.sh).
+export LC_ALL=C WINEPREFIX=$dir/prefix WINEDEBUG=-all
 wineserver=/usr/lib/wine/wineserver
 
 stop() {
