@@ -1,10 +1,10 @@
 #include "CalibrationLink.h"
 
 #include "CalibrationValue.h"
+#include "LastError.h"
 #include "Quorvix.h"
 #include "RangeTable.h"
 
-#include <cerrno>
 #include <charconv>
 
 namespace tarnwick {
@@ -30,10 +30,10 @@ void CalibrationLink::connect() {
     window_.setConnectVisible(false);
     window_.repaintNow();
     const std::string host = window_.readHostText();
-    errno = 0;
+    clearLastError();
     DeviceHandle = ConnectA(host.c_str(), 0);
-    // errno stands for the thread's last-error code: read before any other call.
-    const auto lastError = static_cast<std::uint32_t>(errno);
+    // The reason of a failure: read before any other call can overwrite it.
+    const std::uint32_t lastError = readLastError();
     if (DeviceHandle != 0) {
         window_.setStatus(ApplicationStatus);
         window_.setDisconnectVisible(true);

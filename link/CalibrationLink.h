@@ -20,7 +20,7 @@ public:
         : window_(window) {}
 
     // Opens a connection to the host text; status "Tarnwick" or
-    // "Error <errno> from Connect.".
+    // "Error <last error> from Connect.".
     void connect();
     // Closes the connection; the status line stays as it is.
     void disconnect();

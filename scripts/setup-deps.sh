@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     xvfb xauth x11-utils libxcb1-dev
     fonts-wine fonts-dejavu-core
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 icoutils
 )
 
 missing=()

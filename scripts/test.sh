@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and checks Tarnwick the way CI does:
-# the format of every C++ file, every test suite with warnings as errors, the
-# same suites under the address and undefined-behaviour sanitizers, each fuzz
-# target for a bounded time, and one quick run of the benchmarks to show that
-# they still build and run.
+# the format of every C++ file, every test suite with warnings as errors, both
+# Windows builds (the 64-bit one tested under Wine, the 32-bit one checked
+# without running), the same Linux suites under the address and
+# undefined-behaviour sanitizers, each fuzz target for a bounded time, and one
+# quick run of the benchmarks to show that they still build and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,12 @@ scripts/check-format.sh
 cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
+
+for preset in win-x64 win-i686; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+done
 
 scripts/sanitize.sh
 scripts/fuzz.sh

@@ -1,6 +1,7 @@
 #include "FocusScrollArea.h"
 
 #include "Arrangement.h"
+#include "Geometry.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -25,11 +26,11 @@ void TFocusScrollArea::showFocused(QWidget* focused) {
     if (focused == nullptr || content == nullptr || !content->isAncestorOf(focused)) {
         return;
     }
-    const QRect field(focused->mapTo(content, QPoint(0, 0)), focused->size());
-    const QRect inner = field.adjusted(EditBorder, EditBorder, -EditBorder, -EditBorder);
+    const QPoint at = focused->mapTo(content, QPoint(0, 0));
+    const Rect field{at.x(), at.y(), focused->width(), focused->height()};
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(leastScrollToShow(bar->value(), viewport()->height(), content->height(),
-                                    inner.top(), inner.bottom() + 1));
+    bar->setValue(
+        leastScrollToShowField(bar->value(), viewport()->height(), content->height(), field));
 }
 
 } // namespace tarnwick

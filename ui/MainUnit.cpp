@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
+#include "QtGeometry.h"
 #include "TarnwickApplication.h"
 #include "TextRules.h"
 
@@ -33,7 +34,7 @@ TMainForm::TMainForm(QWidget* parent)
     MainScroll->widget()->installEventFilter(this);
     readDecimalSeparator();
     HostEdit->setFocus();
-    resize(MainFormClientSize);
+    resize(toQSize(MainFormClientSize));
     arrange();
 }
 
@@ -119,7 +120,8 @@ bool TMainForm::event(QEvent* event) {
     if (event->type() == QEvent::Show && !shownOnce_) {
         shownOnce_ = true;
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            move(screen->geometry().topLeft() + centredPosition(screen->geometry().size()));
+            move(screen->geometry().topLeft() +
+                 toQPoint(centredPosition(fromQSize(screen->geometry().size()))));
         }
     } else if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
         activatedOnce_ = true;
@@ -140,7 +142,7 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::readDecimalSeparator() {
-    link_.setDecimalSeparator(decimalSeparatorFrom(QLocale().decimalPoint()));
+    link_.setDecimalSeparator(decimalSeparatorFrom(QLocale().decimalPoint().toStdString()));
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -150,7 +152,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::arrange() {
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, formScrollBar_);
-    const MainFormGeometry form = arrangeMainForm(size(), extent);
+    const MainFormGeometry form = arrangeMainForm(fromQSize(size()), extent);
 
     formScrollBar_->setRange(0, form.formScrollMaximum);
     formScrollBar_->setPageStep(height());
@@ -158,14 +160,14 @@ void TMainForm::arrange() {
     formScrollBar_->setVisible(form.formScrollBar);
     const QPoint scrolled(0, form.formScrollBar ? -formScrollBar_->value() : 0);
 
-    Panel2->setGeometry(form.topBar.translated(scrolled));
-    MainScroll->setGeometry(form.mainScroll.translated(scrolled));
-    Panel1->setGeometry(form.bottomBar.translated(scrolled));
-    HostEdit->setGeometry(form.hostEdit);
-    ConnectButton->setGeometry(form.buttonSpot);
-    DisconnectButton->setGeometry(form.buttonSpot);
-    Label1->setGeometry(form.buttonSpot);
-    Button1->setGeometry(form.updateButton);
+    Panel2->setGeometry(toQRect(form.topBar).translated(scrolled));
+    MainScroll->setGeometry(toQRect(form.mainScroll).translated(scrolled));
+    Panel1->setGeometry(toQRect(form.bottomBar).translated(scrolled));
+    HostEdit->setGeometry(toQRect(form.hostEdit));
+    ConnectButton->setGeometry(toQRect(form.buttonSpot));
+    DisconnectButton->setGeometry(toQRect(form.buttonSpot));
+    Label1->setGeometry(toQRect(form.buttonSpot));
+    Button1->setGeometry(toQRect(form.updateButton));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "RangeUnit.h"
 
 #include "Arrangement.h"
+#include "QtGeometry.h"
 
 namespace tarnwick {
 
@@ -30,11 +31,11 @@ void TRangeFrame::resizeEvent(QResizeEvent* event) {
 
 void TRangeFrame::arrange() {
     const RangeRowGeometry row = arrangeRangeRow(width());
-    RangeLabel->setGeometry(row.rangeLabel);
-    ScaleLabel->setGeometry(row.scaleLabel);
-    ScaleEdit->setGeometry(row.scaleEdit);
-    OffsetLabel->setGeometry(row.offsetLabel);
-    OffsetEdit->setGeometry(row.offsetEdit);
+    RangeLabel->setGeometry(toQRect(row.rangeLabel));
+    ScaleLabel->setGeometry(toQRect(row.scaleLabel));
+    ScaleEdit->setGeometry(toQRect(row.scaleEdit));
+    OffsetLabel->setGeometry(toQRect(row.offsetLabel));
+    OffsetEdit->setGeometry(toQRect(row.offsetEdit));
 }
 
 } // namespace tarnwick

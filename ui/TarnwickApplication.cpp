@@ -37,7 +37,7 @@ QFont designFont() {
 TTarnwickApplication::TTarnwickApplication(int& argc, char** argv)
     : QApplication(argc, argv)
     , showErrorBox([](QMessageBox& box) { box.exec(); })
-    , title_(applicationTitle(applicationFilePath())) {
+    , title_(QString::fromStdString(applicationTitle(applicationFilePath().toStdString()))) {
     registerResources();
     setFont(designFont());
     setWindowIcon(deferredIcon(QStringLiteral(":/icons/tarnwick.png"), QSize(256, 256)));
@@ -55,8 +55,9 @@ bool TTarnwickApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 std::unique_ptr<QMessageBox> TTarnwickApplication::makeErrorBox(const QString& message) const {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title_, errorBoxText(message),
-                                             QMessageBox::Ok, activeWindow());
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Critical, title_, QString::fromStdString(errorBoxText(message.toStdString())),
+        QMessageBox::Ok, activeWindow());
     box->setWindowModality(Qt::ApplicationModal);
     return box;
 }

@@ -222,18 +222,30 @@ TEST(CalibrationValue, RoundsTheGatheredIntegerAtEveryDigit) {
 
 TEST(CalibrationValue, PowersOfTenAreRoundedOnce) {
     // Reference: the C library's correctly rounded reading, in the fixed "C" locale.
+#ifdef _WIN32
+    // MinGW's own strtold; a test program stays in the "C" locale it starts in.
+    const auto correctlyRounded = [](const std::string& text) {
+        return std::strtold(text.c_str(), nullptr);
+    };
+#else
     const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     ASSERT_NE(cLocale, locale_t{});
+    const auto correctlyRounded = [cLocale](const std::string& text) {
+        return strtold_l(text.c_str(), nullptr, cLocale);
+    };
+#endif
     for (int k = 0; k <= 4932; ++k) {
         const std::string text = "1e" + std::to_string(k);
-        const long double expected = strtold_l(text.c_str(), nullptr, cLocale);
+        const long double expected = correctlyRounded(text);
         const long double got = ParseCalibrationValue(text, ".");
         if (got != expected) {
             ADD_FAILURE() << text << " read as " << got << ", correctly rounded " << expected;
             break;
         }
     }
+#ifndef _WIN32
     freelocale(cLocale);
+#endif
 }
 
 TEST(CalibrationValue, NarrowsToNearestDoubleTiesToEven) {

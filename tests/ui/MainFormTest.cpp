@@ -1,4 +1,5 @@
 #include "Arrangement.h"
+#include "QtGeometry.h"
 #include "QuorvixLibrary.h"
 #include "StatusTexts.h"
 #include "TarnwickApplication.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
         const auto form = showMainForm();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(form->frameGeometry().topLeft(),
-                 screen.topLeft() + centredPosition(screen.size()));
+                 screen.topLeft() + toQPoint(centredPosition(fromQSize(screen.size()))));
         // Only at the first showing.
         form->move(10, 20);
         form->hide();

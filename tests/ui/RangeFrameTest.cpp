@@ -1,4 +1,5 @@
 #include "Arrangement.h"
+#include "QtGeometry.h"
 #include "RangeUnit.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
@@ -64,11 +65,11 @@ private Q_SLOTS:
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));
         const RangeRowGeometry expected = arrangeRangeRow(width);
-        QCOMPARE(row.RangeLabel->geometry(), expected.rangeLabel);
-        QCOMPARE(row.ScaleLabel->geometry(), expected.scaleLabel);
-        QCOMPARE(row.ScaleEdit->geometry(), expected.scaleEdit);
-        QCOMPARE(row.OffsetLabel->geometry(), expected.offsetLabel);
-        QCOMPARE(row.OffsetEdit->geometry(), expected.offsetEdit);
+        QCOMPARE(row.RangeLabel->geometry(), toQRect(expected.rangeLabel));
+        QCOMPARE(row.ScaleLabel->geometry(), toQRect(expected.scaleLabel));
+        QCOMPARE(row.ScaleEdit->geometry(), toQRect(expected.scaleEdit));
+        QCOMPARE(row.OffsetLabel->geometry(), toQRect(expected.offsetLabel));
+        QCOMPARE(row.OffsetEdit->geometry(), toQRect(expected.offsetEdit));
     }
 
     void rangeNameLabelsTheRowForEveryone() {

@@ -8,8 +8,6 @@
 namespace tarnwick::test {
 
 std::unique_ptr<QObject> makeApplicationTest();
-std::unique_ptr<QObject> makeArrangementTest();
-std::unique_ptr<QObject> makeTextRulesTest();
 std::unique_ptr<QObject> makeRangeFrameTest();
 std::unique_ptr<QObject> makeMainFormTest();
 std::unique_ptr<QObject> makeMainFormDeviceTest();

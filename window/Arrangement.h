@@ -1,11 +1,9 @@
-// Pixel arithmetic of the main window and the range row, kept apart from the
-// widgets so that it can be checked without a display. All sizes are in pixels
-// at 96 dpi, the resolution the window was designed for.
+// The pixel arrangement of the main window and the range row, shared by both
+// front ends and checked without a display. All sizes are in pixels at 96 dpi,
+// the resolution the window was designed for.
 #pragma once
 
-#include <QPoint>
-#include <QRect>
-#include <QSize>
+#include "Geometry.h"
 
 namespace tarnwick {
 
@@ -18,11 +16,11 @@ inline constexpr int RangeEditWidth = 80;
 inline constexpr int RangeGroupWidth = 2 * RangeSignWidth + 2 * RangeEditWidth;
 
 struct RangeRowGeometry {
-    QRect rangeLabel;
-    QRect scaleLabel;
-    QRect scaleEdit;
-    QRect offsetLabel;
-    QRect offsetEdit;
+    Rect rangeLabel;
+    Rect scaleLabel;
+    Rect scaleEdit;
+    Rect offsetLabel;
+    Rect offsetEdit;
 };
 
 // The row's children for a row `width` wide: the right-hand group flush with the
@@ -31,9 +29,9 @@ struct RangeRowGeometry {
 RangeRowGeometry arrangeRangeRow(int width);
 
 // The designed client area of the main window.
-inline constexpr QSize MainFormClientSize{272, 304};
+inline constexpr Size MainFormClientSize{272, 304};
 // The designed outer size, frame included, which centring is computed from.
-inline constexpr QSize MainFormOuterSize{280, 331};
+inline constexpr Size MainFormOuterSize{280, 331};
 inline constexpr int TopBarHeight = 41;
 inline constexpr int BottomBarHeight = 40;
 // Below this client height the window scrolls its bars itself.
@@ -53,29 +51,33 @@ struct MainFormGeometry {
     bool formScrollBar = false;
     int formScrollMaximum = 0;
     // In the window's content, before the window's own scroll offset is applied.
-    QRect topBar;
-    QRect mainScroll;
-    QRect bottomBar;
+    Rect topBar;
+    Rect mainScroll;
+    Rect bottomBar;
     // In the top bar.
-    QRect hostEdit;
-    QRect buttonSpot;
+    Rect hostEdit;
+    Rect buttonSpot;
     // In the bottom bar.
-    QRect updateButton;
+    Rect updateButton;
 };
 
 // Where the bars, the scroll area and the top bar's controls go for a client area
 // of `client`. `scrollBarExtent` is the width of a vertical scroll bar, taken from
 // the client width while the window scrolls itself.
-MainFormGeometry arrangeMainForm(QSize client, int scrollBarExtent);
+MainFormGeometry arrangeMainForm(Size client, int scrollBarExtent);
 
 // The window's position when first shown: centred on a screen of `screen` size,
 // never left of or above its top-left corner.
-QPoint centredPosition(QSize screen);
+Point centredPosition(Size screen);
 
 // The least scroll position that brings the span [top, bottom) of the content
 // into a view `visible` high, starting from `position`. A span taller than the
 // view is brought to its top. The result stays within the scroll range of a
 // content `content` high.
 int leastScrollToShow(int position, int visible, int content, int top, int bottom);
+
+// The same for an entry field at `field` in the content: what must come into
+// view is the part inside its sunken border.
+int leastScrollToShowField(int position, int visible, int content, Rect field);
 
 } // namespace tarnwick

@@ -1,0 +1,55 @@
+# Checks Tarnwick.exe without running it, as the 32-bit build cannot run here:
+# it imports only Windows' own DLLs and Quorvix.dll, exactly ConnectA,
+# Disconnect and ADC_SetRangeCal from the latter under their plain cdecl names,
+# and carries the MAINICON icon and a DPI-unaware manifest.
+#   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tarnwick.exe -P ProgramCheck.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+# The runtime goes inside the program; these come with every Windows.
+set(systemLibraries kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll)
+
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers
+                RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${PROGRAM}")
+endif()
+
+set(library "")
+set(quorvixImports "")
+set(libraries "")
+string(REPLACE "\n" ";" lines "${headers}")
+foreach(line IN LISTS lines)
+    if(line MATCHES "DLL Name: (.+)$")
+        string(TOLOWER "${CMAKE_MATCH_1}" library)
+        list(APPEND libraries ${library})
+    elseif(line MATCHES "^[ \t]*$" OR line MATCHES "^[A-Z]")
+        set(library "")
+    elseif(library STREQUAL "quorvix.dll" AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ +(.+)$")
+        list(APPEND quorvixImports "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+
+foreach(imported IN LISTS libraries)
+    if(NOT imported STREQUAL "quorvix.dll" AND NOT imported IN_LIST systemLibraries)
+        message(SEND_ERROR "imports ${imported}, which is not part of Windows")
+    endif()
+endforeach()
+list(SORT quorvixImports)
+if(NOT quorvixImports STREQUAL "ADC_SetRangeCal;ConnectA;Disconnect")
+    message(SEND_ERROR "imports from Quorvix.dll: '${quorvixImports}'; "
+                       "expected exactly ADC_SetRangeCal, ConnectA, Disconnect, undecorated")
+endif()
+
+execute_process(COMMAND ${WINDRES} --input=${PROGRAM} --input-format=coff --output-format=rc
+                OUTPUT_VARIABLE resources RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${WINDRES} cannot read the resources of ${PROGRAM}")
+endif()
+if(NOT resources MATCHES "Type: group icon[ \n]+Name: \"MAINICON\"")
+    message(SEND_ERROR "no icon resource MAINICON")
+endif()
+if(NOT resources MATCHES "dpiAware xmlns=[^>]*>false</dpiAware>")
+    message(SEND_ERROR "the manifest does not keep the window DPI-unaware")
+endif()
+message(STATUS "${PROGRAM}: imports ${libraries}; from Quorvix.dll ${quorvixImports}")

@@ -1,0 +1,78 @@
+#include "Controls.h"
+
+#include "WideText.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr wchar_t PanelClass[] = L"TarnwickPanel";
+
+LRESULT CALLBACK panelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        return SendMessageW(GetParent(window), message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void registerPanelClass() {
+    static const ATOM atom = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = panelProcedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = PanelClass;
+        return RegisterClassExW(&windowClass);
+    }();
+    (void)atom;
+}
+
+} // namespace
+
+HWND createControl(HWND parent, const wchar_t* className, std::string_view text, DWORD style,
+                   DWORD exStyle, int id, HFONT font, const Rect& bounds) {
+    HWND control = CreateWindowExW(exStyle, className, toWide(text).c_str(), WS_CHILD | style,
+                                   bounds.x, bounds.y, bounds.width, bounds.height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (lstrcmpiW(className, L"EDIT") == 0) {
+        // Entry fields take text of any length; 0 lifts the system's default limit.
+        SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+    }
+    return control;
+}
+
+HWND createPanel(HWND parent, DWORD style, HFONT font, const Rect& bounds) {
+    registerPanelClass();
+    return createControl(parent, PanelClass, {}, style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                         WS_EX_CONTROLPARENT, 0, font, bounds);
+}
+
+void place(HWND control, const Rect& bounds) {
+    SetWindowPos(control, nullptr, bounds.x, bounds.y, bounds.width, bounds.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Rect boundsOf(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::string textOf(HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return toUtf8(text);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,12 @@
+// UTF-8, which the core speaks, to and from the UTF-16 of Windows' wide calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+std::wstring toWide(std::string_view utf8);
+std::string toUtf8(std::wstring_view wide);
+
+} // namespace tarnwick
