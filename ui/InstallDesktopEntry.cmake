@@ -1,8 +1,9 @@
 # Installs the desktop entry with the program's installed path in Exec: a menu
 # finds the program then whatever the session's PATH holds (a ~/.local
 # installation is often not on it until the next login). Runs at install time,
-# when the prefix is known, with TARNWICK_ENTRY_IN, TARNWICK_ENTRY_OUT,
-# TARNWICK_BINDIR, TARNWICK_APPLICATIONSDIR and TARNWICK_PROGRAM set.
+# when the prefix is known, with TARNWICK_ENTRY_IN, TARNWICK_ENTRY_DIR (where to
+# write it first), TARNWICK_BINDIR, TARNWICK_APPLICATIONSDIR and
+# TARNWICK_PROGRAM set.
 
 function(installed_path relative out)
     if(IS_ABSOLUTE "${relative}")
@@ -37,5 +38,9 @@ string(REPLACE "\\" "\\\\" TARNWICK_EXEC "${exec}")
 # the executable's name.
 set(TARNWICK_WM_CLASS "${TARNWICK_PROGRAM}")
 
-configure_file("${TARNWICK_ENTRY_IN}" "${TARNWICK_ENTRY_OUT}" @ONLY)
-file(INSTALL "${TARNWICK_ENTRY_OUT}" DESTINATION "${applicationsdir}")
+# One written entry per destination, so that installations into several places
+# at once do not overwrite each other's.
+string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(written "${TARNWICK_ENTRY_DIR}/${destination}/tarnwick.desktop")
+configure_file("${TARNWICK_ENTRY_IN}" "${written}" @ONLY)
+file(INSTALL "${written}" DESTINATION "${applicationsdir}")
