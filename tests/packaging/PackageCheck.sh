@@ -54,7 +54,11 @@ lintian --fail-on error,warning "$program" "$standin" >"$scratch/lintian.log" 2>
 root=$scratch/root
 admin=$root/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers" "$root/var/log"
-cp /var/lib/dpkg/status "$admin/status"
+# Paragraph by paragraph, leaving out any of ours and any other provider of the
+# device library that this machine may have installed.
+awk -v RS= -v ORS='\n\n' \
+    '!/(^|\n)Package: (tarnwick|quorvix-standin)(\n|$)/ && !/\nProvides:[^\n]*libquorvix/' \
+    /var/lib/dpkg/status >"$admin/status"
 : >"$admin/available"
 # Empty file lists: dpkg asks for each package's, and their files are not there.
 dpkg-query --show --showformat='${binary:Package}\n' | while IFS= read -r package; do
