@@ -67,6 +67,10 @@ Wait waitFor(int fd, short events, Clock::time_point deadline) {
 // What the system reports while opening a connection, in the library's terms.
 Failure failureOf(int code) {
     switch (code) {
+    case EINVAL:
+        // The address cannot be connected to as written: a link-local IPv6
+        // address without its zone, for one.
+        return Failure::Malformed;
     case ECONNREFUSED:
         return Failure::Refused;
     case ETIMEDOUT:
@@ -249,6 +253,8 @@ Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t po
         const auto [end, error] = std::from_chars(zone.data(), zone.data() + zone.size(), index);
         if (error != std::errc{} || end != zone.data() + zone.size()) {
             index = ::if_nametoindex(zone.c_str());
+        } else if (char name[IF_NAMESIZE]; ::if_indextoname(index, name) == nullptr) {
+            index = 0;
         }
         if (index == 0) {
             throw ConnectError{Failure::UnknownName};
