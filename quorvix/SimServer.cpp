@@ -124,7 +124,10 @@ bool SimServer::listen() {
         // linger in TIME_WAIT.
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
+        // The system's longest queue of connections not yet accepted, so that
+        // many clients connecting at once are not held back by lost handshakes.
+        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 &&
+            ::listen(fd, SOMAXCONN) == 0) {
             listenFd_ = fd;
             break;
         }
