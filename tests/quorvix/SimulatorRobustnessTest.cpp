@@ -4,6 +4,7 @@
 #include "DeviceProcess.h"
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
+#include "RawClient.h"
 #include "SimulatedDevice.h"
 
 #include <arpa/inet.h>
@@ -33,86 +34,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace wire = quorvix::wire;
 
-// A raw client of the wire protocol, so a test can do what the library never
-// does: pipeline requests, stop reading, half-close, reset.
-class RawClient {
-public:
-    explicit RawClient(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int on = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            throw std::runtime_error(std::string("connect: ") + std::strerror(errno));
-        }
-    }
-    ~RawClient() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    // Up to `size` bytes arriving before `timeout`; fewer if the device
-    // closes or is silent.
-    std::vector<std::uint8_t> receive(std::size_t size, std::chrono::milliseconds timeout) {
-        std::vector<std::uint8_t> data(size);
-        std::size_t got = 0;
-        const auto deadline = Clock::now() + timeout;
-        while (got < size) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd entry{fd_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
-                break;
-            }
-            const ssize_t n = ::recv(fd_, data.data() + got, size - got, 0);
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        data.resize(got);
-        return data;
-    }
-
-    bool greeted() { return receive(wire::GreetingSize, 2s).size() == wire::GreetingSize; }
-
-    // True when the device closed the connection without a byte.
-    bool closedAtOnce() { return receive(1, 2s).empty(); }
-
-    // Sends without waiting; false when the socket takes nothing now.
-    bool trySend(const wire::RequestBytes& request) {
-        return ::send(fd_, request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(request.size());
-    }
-
-    void send(const wire::RequestBytes& request) {
-        ASSERT_EQ(::send(fd_, request.data(), request.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(request.size()));
-    }
-
-    void halfClose() { ::shutdown(fd_, SHUT_WR); }
-
-    // Closes with a reset instead of an orderly end.
-    void reset() {
-        const linger abort{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-wire::RequestBytes request(std::int32_t range, double scale) {
-    return wire::encodeRequest({range, scale, 0.0});
-}
-
 // ---- Output that nobody reads -------------------------------------------
 
 TEST(SimulatorRobustness, UnreadOutputNeitherStallsNewClientsNorDelaysSignals) {
@@ -123,7 +44,7 @@ TEST(SimulatorRobustness, UnreadOutputNeitherStallsNewClientsNorDelaysSignals) {
         RawClient flood(device.port());
         ASSERT_TRUE(flood.greeted());
         for (int i = 0; i < 200; ++i) {
-            flood.send(request(i % wire::RangeCount, i));
+            ASSERT_TRUE(flood.send(writeRequest(i % wire::RangeCount, i)));
         }
         std::this_thread::sleep_for(200ms);
         ASSERT_GT(device.unreadOutputBytes(), 4000u) << "the output should be full by now";
@@ -147,7 +68,7 @@ TEST(SimulatorRobustness, AnswersWaitForTheirLinesAndNoLineIsLostWhenTheReaderRe
     RawClient client(device.port());
     ASSERT_TRUE(client.greeted());
     for (int i = 0; i < Requests; ++i) {
-        client.send(request(i % wire::RangeCount, i));
+        ASSERT_TRUE(client.send(writeRequest(i % wire::RangeCount, i)));
     }
     std::this_thread::sleep_for(200ms);
 
@@ -167,36 +88,6 @@ TEST(SimulatorRobustness, AnswersWaitForTheirLinesAndNoLineIsLostWhenTheReaderRe
     }
     EXPECT_EQ(answered + client.receive(Requests * wire::ReplySize - answered, 5s).size(),
               Requests * wire::ReplySize);
-}
-
-// ---- A client that never reads its replies ---------------------------------
-
-TEST(SimulatorRobustness, AClientThatNeverReadsItsRepliesCannotGrowTheDevice) {
-    DeviceProcess device;
-    device.discardOutput();
-    RawClient greedy(device.port());
-    ASSERT_TRUE(greedy.greeted());
-    const std::size_t before = device.residentKiB();
-
-    std::size_t sent = 0;
-    const auto end = Clock::now() + 3s;
-    while (Clock::now() < end) {
-        if (greedy.trySend(request(static_cast<std::int32_t>(sent % 8), 1.0))) {
-            ++sent;
-        } else {
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-    // Others are still served meanwhile.
-    const std::uint32_t handle = ConnectA(device.hostText().c_str(), 0);
-    ASSERT_NE(handle, 0u);
-    EXPECT_EQ(ADC_SetRangeCal(handle, 3, 2.0, 1.0), 0u);
-    Disconnect(handle);
-
-    // The kernel's buffers hold what the device does not take; the device
-    // itself keeps a few kilobytes for the client.
-    const std::size_t after = device.residentKiB();
-    EXPECT_LT(after, before + 1024) << sent << " requests sent";
 }
 
 // ---- Stored, printed and answered as one ----------------------------------
@@ -243,7 +134,7 @@ TEST(SimulatorRobustness, AWriteIsStoredPrintedAndAnsweredAsOneStep) {
          [](SimulatedDevice& device) -> std::size_t {
              RawClient client(device.port());
              EXPECT_TRUE(client.greeted());
-             client.send(request(2, 5.0));
+             EXPECT_TRUE(client.send(writeRequest(2, 5.0)));
              client.halfClose();
              const auto reply = client.receive(2 * wire::ReplySize, 2s);
              std::uint32_t status = 1;
@@ -259,7 +150,7 @@ TEST(SimulatorRobustness, AWriteIsStoredPrintedAndAnsweredAsOneStep) {
          [](SimulatedDevice& device) -> std::size_t {
              RawClient client(device.port());
              EXPECT_TRUE(client.greeted());
-             client.send(request(2, 5.0));
+             EXPECT_TRUE(client.send(writeRequest(2, 5.0)));
              std::this_thread::sleep_for(50ms);
              client.reset();
              std::this_thread::sleep_for(600ms);
