@@ -165,7 +165,15 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
             bool keep = runDueActions(client, now) && flush(client);
             if (keep) {
                 handleInput(client);
-                keep = flush(client) && !finished(client);
+                keep = flush(client);
+            }
+            if (keep && finished(client)) {
+                if (!client.input.empty()) {
+                    printError("client closed in the middle of a request (" +
+                               decimal(client.input.size()) + " of " + decimal(wire::RequestSize) +
+                               " bytes)");
+                }
+                keep = false;
             }
             if (!keep) {
                 dropClient(i);
@@ -194,11 +202,9 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
                 events |= POLLOUT;
             }
             polled.push_back({client->fd, events, 0});
-            if (!client->actions.empty()) {
-                const Action& next = client->actions.front();
-                if (!(answersWait && next.kind == Action::Kind::Answer)) {
-                    wake = wake ? std::min(*wake, next.due) : next.due;
-                }
+            if (!client->actions.empty() && !(answersWait && waitsForOutput(*client))) {
+                const auto due = client->actions.front().due;
+                wake = wake ? std::min(*wake, due) : due;
             }
         }
         timespec timeout{};
@@ -361,16 +367,10 @@ bool SimServer::finished(const Client& client) const {
         !client.held.empty()) {
         return false;
     }
+    // Whole requests still waiting for room are still to be answered.
     wire::Request request;
-    const std::size_t size = client.input.size();
-    if (size > 0 && wire::nextFrame(client.input.data(), size, request) == wire::Frame::Request) {
-        return false; // still requests to answer
-    }
-    if (size > 0) {
-        printError("client closed in the middle of a request (" + decimal(size) + " of " +
-                   decimal(wire::RequestSize) + " bytes)");
-    }
-    return true;
+    return client.input.empty() || wire::nextFrame(client.input.data(), client.input.size(),
+                                                   request) != wire::Frame::Request;
 }
 
 void SimServer::closeAfterQueued(Client& client) {
@@ -398,6 +398,9 @@ void SimServer::handleRequest(Client& client, const wire::Request& request) {
 bool SimServer::runDueActions(Client& client, Clock::time_point now) {
     while (!client.actions.empty() && client.actions.front().due <= now) {
         const Action& action = client.actions.front();
+        if (waitsForOutput(client) && !standardOutput().empty()) {
+            return true;
+        }
         switch (action.kind) {
         case Action::Kind::Close:
             flush(client);
@@ -410,17 +413,21 @@ bool SimServer::runDueActions(Client& client, Clock::time_point now) {
             break;
         }
         case Action::Kind::Answer:
-            // Nothing is answered before the lines already printed are
-            // written: the reader may be holding the output back.
-            if (!standardOutput().empty()) {
-                return true;
-            }
             answer(client, action.request);
             break;
         }
         client.actions.pop_front();
     }
     return true;
+}
+
+bool SimServer::waitsForOutput(const Client& client) {
+    // Nothing is answered before the lines already printed are written (the
+    // reader may be holding the output back), and a connection is not closed
+    // while answers wait for their lines.
+    const Action& next = client.actions.front();
+    return next.kind == Action::Kind::Answer ||
+           (next.kind == Action::Kind::Close && !client.held.empty());
 }
 
 void SimServer::answer(Client& client, const wire::Request& request) {

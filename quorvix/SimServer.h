@@ -76,6 +76,9 @@ private:
     // Ends the connection once the actions queued so far have run.
     void closeAfterQueued(Client& client);
     bool runDueActions(Client& client, Clock::time_point now);
+    // Whether the client's next action must wait while the output is not
+    // fully written.
+    static bool waitsForOutput(const Client& client);
     void answer(Client& client, const wire::Request& request);
     bool flush(Client& client);
     void dropClient(std::size_t index);
