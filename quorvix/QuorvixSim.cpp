@@ -34,9 +34,14 @@ extern "C" void requestStop(int) {
 // Raises the soft descriptor limit to the hard one and returns how many
 // clients that leaves room for.
 std::size_t clientCapacity() {
+    // Without a limit to read, as many as any bench has had.
+    constexpr std::size_t Fallback = 256;
+    // An unlimited limit still has an end: past a million clients the poll
+    // loop itself is the bottleneck.
+    constexpr std::size_t Unlimited = 1 << 20;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return 256;
+        return Fallback;
     }
     if (limit.rlim_cur < limit.rlim_max) {
         rlimit raised = limit;
@@ -46,7 +51,7 @@ std::size_t clientCapacity() {
         }
     }
     if (limit.rlim_cur == RLIM_INFINITY) {
-        return 1 << 20;
+        return Unlimited;
     }
     return limit.rlim_cur > ReservedDescriptors
                ? static_cast<std::size_t>(limit.rlim_cur - ReservedDescriptors)
