@@ -62,9 +62,11 @@ DeviceProcess::DeviceProcess(const Options& options) {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGPIPE, SIG_DFL);
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) {
+            ::sigaction(signal, &defaults, nullptr);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
