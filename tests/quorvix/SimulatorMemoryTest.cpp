@@ -41,7 +41,6 @@ TEST(SimulatorMemory, AClientThatNeverReadsItsRepliesCannotGrowTheDevice) {
     device.discardOutput();
     RawClient greedy(device.port(), 4096);
     ASSERT_TRUE(greedy.greeted());
-    const std::size_t before = device.residentKiB();
 
     // Requests back to back, many to a send: the device must keep up or stop
     // reading.
@@ -51,16 +50,23 @@ TEST(SimulatorMemory, AClientThatNeverReadsItsRepliesCannotGrowTheDevice) {
         requests.insert(requests.end(), request.begin(), request.end());
     }
     std::size_t sent = 0;
-    const auto end = Clock::now() + 2s;
-    while (Clock::now() < end) {
-        const std::size_t offset = sent % requests.size();
-        const std::size_t taken = greedy.trySend(std::vector<std::uint8_t>(
-            requests.begin() + static_cast<long>(offset), requests.end()));
-        sent += taken;
-        if (taken == 0) {
-            std::this_thread::sleep_for(1ms);
+    auto flood = [&](std::chrono::milliseconds duration) {
+        const auto end = Clock::now() + duration;
+        while (Clock::now() < end) {
+            const std::size_t offset = sent % requests.size();
+            const std::size_t taken = greedy.trySend(std::vector<std::uint8_t>(
+                requests.begin() + static_cast<long>(offset), requests.end()));
+            sent += taken;
+            if (taken == 0) {
+                std::this_thread::sleep_for(1ms);
+            }
         }
-    }
+    };
+    // Whatever the device needs for any client at all (and, under the
+    // address sanitizer, its bookkeeping) is in place after a first flood.
+    flood(300ms);
+    const std::size_t before = device.residentKiB();
+    flood(2s);
     // Others are still served meanwhile.
     const std::uint32_t handle = ConnectA(device.hostText().c_str(), 0);
     ASSERT_NE(handle, 0u);
