@@ -27,6 +27,14 @@ std::uint32_t Connection::breakWith(std::uint32_t code) {
 
 void Connection::close() {
     closed_ = true;
+    // Every call looks at closed_ under the lock before it sends, so only a
+    // call inside its exchange right now needs waking; a shutdown does that.
+    // Without one, the socket closes with the last reference, at no cost of
+    // a system call of its own.
+    if (requestMutex_.try_lock()) {
+        requestMutex_.unlock();
+        return;
+    }
     socket_.shutdown();
 }
 
