@@ -95,16 +95,18 @@ TEST(NameLookup, AbandonedLookupsLeaveThreadsDescriptorsAndMemoryFlat) {
     // The first lookups load what the resolver keeps for the whole program.
     std::size_t mostThreads = 0;
     abandon(20, mostThreads);
-    ASSERT_EQ(waitForThreads(threadsAtRest, 5s), threadsAtRest);
+    ASSERT_LE(waitForThreads(threadsAtRest, 5s), threadsAtRest);
     const std::size_t descriptors = openDescriptors();
     const std::size_t heapBytes = heapBytesInUse();
 
     mostThreads = 0;
     abandon(1000, mostThreads);
-    // The lookups really were left running, and then ended on their own.
+    // The lookups really were left running, and then ended on their own. (A
+    // lookup abandoned by an earlier test in this process may end meanwhile,
+    // so fewer threads and descriptors than at rest are fine.)
     EXPECT_GT(mostThreads, threadsAtRest + 10);
-    EXPECT_EQ(waitForThreads(threadsAtRest, 5s), threadsAtRest);
-    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_LE(waitForThreads(threadsAtRest, 5s), threadsAtRest);
+    EXPECT_LE(openDescriptors(), descriptors);
     // A few pages of slack for the allocator's own bookkeeping; a leak of
     // even 64 bytes per lookup would exceed it.
     EXPECT_LE(heapBytesInUse(), heapBytes + 48 * 1024);
