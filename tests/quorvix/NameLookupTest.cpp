@@ -3,6 +3,7 @@
 // abandoned at their deadline leave nothing behind.
 #include "NameLookup.h"
 
+#include "OpenDescriptors.h"
 #include "PrivateNetwork.h"
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
@@ -24,20 +25,13 @@ using Clock = std::chrono::steady_clock;
 // A name that no hosts file holds, so only the name server could answer.
 constexpr const char* UnansweredName = "calibration-bench.test";
 
-std::size_t entriesOf(const char* directory) {
+std::size_t threadCount() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
         ++count;
     }
     return count;
-}
-
-std::size_t threadCount() {
-    return entriesOf("/proc/self/task");
-}
-
-std::size_t openDescriptors() {
-    return entriesOf("/proc/self/fd");
 }
 
 // Waits until the program runs `count` threads again; returns the count then.
