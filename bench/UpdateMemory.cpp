@@ -4,7 +4,7 @@
 #include "CalibrationLink.h"
 #include "ProcessResources.h"
 #include "RecordingWindow.h"
-#include "SimProcess.h"
+#include "SimulatedDevice.h"
 #include "TableRow.h"
 
 #include <cstdio>
@@ -41,7 +41,7 @@ void requireSuccess(const RecordingWindow& window) {
 int run(int argc, char** argv) {
     const long updates =
         countArgument(argc, argv, DefaultUpdates, "tarnwick-bench-memory [UPDATES]");
-    SimProcess sim;
+    const SimulatedDevice sim({}, DeviceSetup::withOutputToFile());
     // Recording would keep a line per call: exactly the growth this measures.
     RecordingWindow window(sim.hostText());
     window.recordCalls = false;

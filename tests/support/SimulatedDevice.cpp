@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -109,6 +110,19 @@ pid_t spawnSimulator(const std::vector<std::string>& args, int out, int err,
     return pid;
 }
 
+// A temporary file that is gone from its folder as soon as it is open.
+int openUnlinkedFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                       "/tarnwick-device-output-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error(errorText("cannot create " + path, errno));
+    }
+    ::unlink(path.c_str());
+    return fd;
+}
+
 int decodeStatus(int status) {
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -191,7 +205,8 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
     if (setup.outputPipeBytes > 0) {
         ::fcntl(output.read, F_SETPIPE_SZ, setup.outputPipeBytes);
     }
-    pid_ = spawnSimulator(args, output.write, errors.write, setup);
+    const int outputFile = setup.outputToFile ? openUnlinkedFile() : -1;
+    pid_ = spawnSimulator(args, outputFile >= 0 ? outputFile : output.write, errors.write, setup);
     output.closeWrite();
     errors.closeWrite();
     const int errorFd = errors.read;
@@ -199,7 +214,10 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
     errorReader_ = std::thread([this, errorFd] { readErrors(errorFd); });
 
     bool ready = false;
-    if (setup.testReadsOutput) {
+    if (outputFile >= 0) {
+        ready = waitForListeningLineIn(outputFile);
+        ::close(outputFile);
+    } else if (setup.testReadsOutput) {
         heldOutput_ = output.read;
         output.read = -1;
         const auto lines =
@@ -241,6 +259,24 @@ void SimulatedDevice::readOutput(int fd) {
     const std::lock_guard lock(mutex_);
     outputClosed_ = true;
     changed_.notify_all();
+}
+
+bool SimulatedDevice::waitForListeningLineIn(int file) {
+    const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::pread(file, buffer, sizeof buffer, 0);
+        const std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        const auto newline = text.find('\n');
+        if (newline != std::string_view::npos) {
+            const std::lock_guard lock(mutex_);
+            return takeListeningLine(std::string(text.substr(0, newline)));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 bool SimulatedDevice::takeListeningLine(const std::string& line) {

@@ -7,7 +7,8 @@
 // test of the device itself can instead keep the output for itself
 // (`DeviceSetup::testReadsOutput`) and read it only when it chooses, to play a
 // reader who stops reading; it can also give the device a descriptor limit of
-// its own or a smaller output pipe.
+// its own or a smaller output pipe. A benchmark sends the output to a file
+// instead (`DeviceSetup::outputToFile`).
 #pragma once
 
 #include "RangeTable.h"
@@ -35,6 +36,17 @@ struct DeviceSetup {
     // The test reads standard output itself, through readLines(); writes()
     // then stays empty.
     bool testReadsOutput = false;
+    // Standard output goes to an unlinked temporary file that nobody reads,
+    // so that no thread of this process wakes for the device's lines: for
+    // the benchmarks, where that would be noise in the figures measured.
+    // writes() then stays empty.
+    bool outputToFile = false;
+
+    static DeviceSetup withOutputToFile() {
+        DeviceSetup setup;
+        setup.outputToFile = true;
+        return setup;
+    }
 };
 
 class SimulatedDevice {
@@ -97,6 +109,8 @@ public:
 private:
     void readOutput(int fd);
     void readErrors(int fd);
+    // Waits for the listening line at the start of `file` and takes it.
+    bool waitForListeningLineIn(int file);
     // Takes the port and host text from a "listening on HOST:PORT" line;
     // false if `line` is not one.
     bool takeListeningLine(const std::string& line);
