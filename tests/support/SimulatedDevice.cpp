@@ -206,7 +206,15 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
         ::fcntl(output.read, F_SETPIPE_SZ, setup.outputPipeBytes);
     }
     const int outputFile = setup.outputToFile ? openUnlinkedFile() : -1;
-    pid_ = spawnSimulator(args, outputFile >= 0 ? outputFile : output.write, errors.write, setup);
+    try {
+        pid_ =
+            spawnSimulator(args, outputFile >= 0 ? outputFile : output.write, errors.write, setup);
+    } catch (...) {
+        if (outputFile >= 0) {
+            ::close(outputFile);
+        }
+        throw;
+    }
     output.closeWrite();
     errors.closeWrite();
     const int errorFd = errors.read;
