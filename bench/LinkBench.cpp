@@ -14,7 +14,7 @@
 #include "RangeTable.h"
 #include "RawWireClient.h"
 #include "RecordingWindow.h"
-#include "SimProcess.h"
+#include "SimulatedDevice.h"
 #include "TableRow.h"
 
 #include <array>
@@ -42,13 +42,13 @@ void skipWith(benchmark::State& state, const std::string& message) {
 
 // An untouched window whose buttons and repaints cost nothing: only the
 // procedures and the library are timed.
-RecordingWindow quietWindow(const SimProcess& sim) {
+RecordingWindow quietWindow(const SimulatedDevice& sim) {
     RecordingWindow window(sim.hostText());
     window.recordCalls = false;
     return window;
 }
 
-void update(benchmark::State& state, const SimProcess& sim) {
+void update(benchmark::State& state, const SimulatedDevice& sim) {
     RecordingWindow window = quietWindow(sim);
     CalibrationLink link(window);
     link.connect();
@@ -66,7 +66,7 @@ void update(benchmark::State& state, const SimProcess& sim) {
 }
 
 // The same eight requests that Update sends for an untouched window.
-void rawRoundTrips(benchmark::State& state, const SimProcess& sim) {
+void rawRoundTrips(benchmark::State& state, const SimulatedDevice& sim) {
     std::array<quorvix::wire::RequestBytes, RangeCount> requests{};
     for (std::int32_t range = 0; range < RangeCount; ++range) {
         requests[static_cast<std::size_t>(range)] = quorvix::wire::encodeRequest({range, 1.0, 0.0});
@@ -90,7 +90,7 @@ void rawRoundTrips(benchmark::State& state, const SimProcess& sim) {
     }
 }
 
-void connectDisconnect(benchmark::State& state, const SimProcess& sim) {
+void connectDisconnect(benchmark::State& state, const SimulatedDevice& sim) {
     RecordingWindow window = quietWindow(sim);
     CalibrationLink link(window);
     for (auto _ : state) {
@@ -102,7 +102,7 @@ void connectDisconnect(benchmark::State& state, const SimProcess& sim) {
     }
 }
 
-void rawConnect(benchmark::State& state, const SimProcess& sim) {
+void rawConnect(benchmark::State& state, const SimulatedDevice& sim) {
     try {
         for (auto _ : state) {
             RawWireClient client(sim.port(), RawWireClient::NoReceiveLimit);
@@ -199,7 +199,7 @@ int run(int argc, char** argv) {
         return 2;
     }
 
-    SimProcess sim;
+    const SimulatedDevice sim({}, DeviceSetup::withOutputToFile());
     benchmark::RegisterBenchmark("Update", update, std::cref(sim))
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();

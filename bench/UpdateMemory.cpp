@@ -2,16 +2,15 @@
 // process after its first: the link and the library must not keep anything
 // per write. Usage: tarnwick-bench-memory [UPDATES], 10000 by default.
 #include "CalibrationLink.h"
+#include "ProcessResources.h"
 #include "RecordingWindow.h"
-#include "SimProcess.h"
+#include "SimulatedDevice.h"
 #include "TableRow.h"
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
-#include <fstream>
+#include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace tarnwick::bench {
 
@@ -20,17 +19,8 @@ namespace {
 constexpr long DefaultUpdates = 10000;
 constexpr double BytesPerMiB = 1024.0 * 1024.0;
 
-// The second field of /proc/self/statm: resident pages.
 double residentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    std::string size;
-    std::string resident;
-    if (!(statm >> size >> resident)) {
-        throw std::runtime_error("cannot read /proc/self/statm");
-    }
-    long pages = 0;
-    std::from_chars(resident.data(), resident.data() + resident.size(), pages);
-    return static_cast<double>(pages) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / BytesPerMiB;
+    return static_cast<double>(residentBytes()) / BytesPerMiB;
 }
 
 // 10000 as "10,000".
@@ -51,7 +41,7 @@ void requireSuccess(const RecordingWindow& window) {
 int run(int argc, char** argv) {
     const long updates =
         countArgument(argc, argv, DefaultUpdates, "tarnwick-bench-memory [UPDATES]");
-    SimProcess sim;
+    const SimulatedDevice sim({}, DeviceSetup::withOutputToFile());
     // Recording would keep a line per call: exactly the growth this measures.
     RecordingWindow window(sim.hostText());
     window.recordCalls = false;

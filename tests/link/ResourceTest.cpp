@@ -1,31 +1,16 @@
 // A technician connects and updates all day: ten thousand of each must leave
 // no socket and no memory behind.
 #include "CalibrationLink.h"
-#include "OpenDescriptors.h"
+#include "ProcessResources.h"
 #include "RangeTable.h"
 #include "RecordingWindow.h"
 #include "SimulatedDevice.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <string>
-#include <unistd.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARNWICK_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TARNWICK_ASAN 1
-#endif
-#ifdef TARNWICK_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace tarnwick {
 namespace {
@@ -38,33 +23,16 @@ constexpr int WarmUp = 500;
 constexpr std::size_t HeapSlack = 48 * 1024;
 // Resident memory moves by whole pages; a leaked 4-KiB buffer per cycle would
 // add 40 MB.
-[[maybe_unused]] constexpr long ResidentSlack = 1024 * 1024; // not checked under ASan
-
-// Bytes the allocator has handed out and not yet taken back.
-std::size_t heapInUse() {
-#ifdef TARNWICK_ASAN
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
-long residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
+constexpr std::size_t ResidentSlack = 1024 * 1024; // not checked under ASan
 
 struct Usage {
     std::size_t descriptors;
     std::size_t heap;
-    long resident;
+    std::size_t resident;
 };
 
 Usage usage() {
-    return {openDescriptors(), heapInUse(), residentBytes()};
+    return {openDescriptors(), heapBytesInUse(), residentBytes()};
 }
 
 class ResourceTest : public ::testing::Test {
@@ -94,12 +62,14 @@ protected:
         EXPECT_EQ(after.descriptors, before.descriptors);
         EXPECT_LT(after.heap, before.heap + HeapSlack)
             << "heap grew by " << (after.heap - before.heap) << " bytes";
-#ifndef TARNWICK_ASAN
         // Under the address sanitizer freed memory is held back on purpose, so
         // only the heap count above says something there.
-        EXPECT_LT(after.resident, before.resident + ResidentSlack)
-            << "resident memory grew by " << (after.resident - before.resident) << " bytes";
-#endif
+        if (!addressSanitizerBuild()) {
+            EXPECT_LT(after.resident, before.resident + ResidentSlack)
+                << "resident memory grew by "
+                << static_cast<long long>(after.resident) - static_cast<long long>(before.resident)
+                << " bytes";
+        }
     }
 };
 

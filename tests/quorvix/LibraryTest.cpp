@@ -2,7 +2,7 @@
 // values of ConnectA, every code of ADC_SetRangeCal, handles and descriptors.
 #include "DeviceTimes.h"
 #include "LibraryConnection.h"
-#include "OpenDescriptors.h"
+#include "ProcessResources.h"
 #include "QuorvixLibrary.h"
 #include "RefusingPort.h"
 #include "SimulatedDevice.h"

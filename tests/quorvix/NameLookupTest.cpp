@@ -4,15 +4,14 @@
 #include "NameLookup.h"
 
 #include "PrivateNetwork.h"
+#include "ProcessResources.h"
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
 #include "SilentNameServer.h"
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <thread>
 
 namespace tarnwick {
@@ -24,33 +23,13 @@ using Clock = std::chrono::steady_clock;
 // A name that no hosts file holds, so only the name server could answer.
 constexpr const char* UnansweredName = "calibration-bench.test";
 
-std::size_t entriesOf(const char* directory) {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) {
-        ++count;
-    }
-    return count;
-}
-
-std::size_t threadCount() {
-    return entriesOf("/proc/self/task");
-}
-
-std::size_t openDescriptors() {
-    return entriesOf("/proc/self/fd");
-}
-
 // Waits until the program runs `count` threads again; returns the count then.
 std::size_t waitForThreads(std::size_t count, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    while (threadCount() > count && Clock::now() < deadline) {
+    while (runningThreads() > count && Clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    return threadCount();
-}
-
-std::size_t heapBytesInUse() {
-    return ::mallinfo2().uordblks;
+    return runningThreads();
 }
 
 TEST(NameLookup, ConnectEndsWithinItsDeadlineWhileTheNameServerIsSilent) {
@@ -78,7 +57,7 @@ TEST(NameLookup, AbandonedLookupsLeaveThreadsDescriptorsAndMemoryFlat) {
     // Each abandoned lookup lives on for the resolver's 1 s before it ends.
     PrivateNetwork::setResolverOptions("options timeout:1 attempts:1\n");
     SilentNameServer server;
-    const std::size_t threadsAtRest = threadCount();
+    const std::size_t threadsAtRest = runningThreads();
 
     auto abandon = [](int lookups, std::size_t& mostThreads) {
         for (int i = 0; i < lookups; ++i) {
@@ -89,7 +68,7 @@ TEST(NameLookup, AbandonedLookupsLeaveThreadsDescriptorsAndMemoryFlat) {
             } catch (const quorvix::net::ConnectError& error) {
                 EXPECT_EQ(error.failure, quorvix::net::Failure::LookupUnavailable);
             }
-            mostThreads = std::max(mostThreads, threadCount());
+            mostThreads = std::max(mostThreads, runningThreads());
         }
     };
     // The first lookups load what the resolver keeps for the whole program.

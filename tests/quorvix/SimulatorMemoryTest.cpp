@@ -1,15 +1,16 @@
 // A client that sends requests and never reads the replies, against a device
 // whose kernel buffers are small (this program's network is its own), so that
 // whatever the device keeps for the client shows in its memory within seconds.
-#include "DeviceProcess.h"
 #include "PrivateNetwork.h"
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
-#include "RawClient.h"
+#include "RawWireClient.h"
+#include "SimulatedDevice.h"
 
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -37,16 +38,16 @@ private:
 
 TEST(SimulatorMemory, AClientThatNeverReadsItsRepliesCannotGrowTheDevice) {
     const SendBuffers small("4096 4096 4096");
-    DeviceProcess device;
-    device.discardOutput();
-    RawClient greedy(device.port(), 4096);
-    ASSERT_TRUE(greedy.greeted());
+    SimulatedDevice device;
+    RawWireClient greedy(device.port(), RawWireClient::DefaultReceiveLimit, 4096);
+    ASSERT_TRUE(greedy.readGreeting());
 
     // Requests back to back, many to a send: the device must keep up or stop
     // reading.
     std::vector<std::uint8_t> requests;
     for (int i = 0; i < 170; ++i) {
-        const auto request = writeRequest(i % quorvix::wire::RangeCount, 1.0);
+        const auto request =
+            quorvix::wire::encodeRequest({i % quorvix::wire::RangeCount, 1.0, 0.0});
         requests.insert(requests.end(), request.begin(), request.end());
     }
     std::size_t sent = 0;
@@ -54,8 +55,7 @@ TEST(SimulatorMemory, AClientThatNeverReadsItsRepliesCannotGrowTheDevice) {
         const auto end = Clock::now() + duration;
         while (Clock::now() < end) {
             const std::size_t offset = sent % requests.size();
-            const std::size_t taken = greedy.trySend(std::vector<std::uint8_t>(
-                requests.begin() + static_cast<long>(offset), requests.end()));
+            const std::size_t taken = greedy.sendNow(std::span(requests).subspan(offset));
             sent += taken;
             if (taken == 0) {
                 std::this_thread::sleep_for(1ms);

@@ -1,14 +1,12 @@
 // quorvix-sim against readers and clients that misbehave: output nobody reads,
 // a client that never reads its replies, clients that half-close or vanish,
 // and more idle connections than it has room for.
-#include "DeviceProcess.h"
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
-#include "RawClient.h"
+#include "RawWireClient.h"
 #include "SimulatedDevice.h"
 
-#include <arpa/inet.h>
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,14 +15,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <optional>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tarnwick {
@@ -34,17 +26,30 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace wire = quorvix::wire;
 
+// Output that the test reads only when it chooses, in the smallest pipe: a
+// few dozen lines fill it.
+DeviceSetup unreadOutput() {
+    DeviceSetup setup;
+    setup.outputPipeBytes = 4096;
+    setup.testReadsOutput = true;
+    return setup;
+}
+
+// A write of `scale` to `range`, offset 0.
+wire::RequestBytes writeRequest(std::int32_t range, double scale) {
+    return wire::encodeRequest({range, scale, 0.0});
+}
+
 // ---- Output that nobody reads -------------------------------------------
 
 TEST(SimulatorRobustness, UnreadOutputNeitherStallsNewClientsNorDelaysSignals) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        // The smallest pipe: a few dozen lines fill it.
-        DeviceProcess device(DeviceProcess::withOutputPipe(4096));
-        RawClient flood(device.port());
-        ASSERT_TRUE(flood.greeted());
+        SimulatedDevice device({}, unreadOutput());
+        RawWireClient flood(device.port());
+        ASSERT_TRUE(flood.readGreeting());
         for (int i = 0; i < 200; ++i) {
-            ASSERT_TRUE(flood.send(writeRequest(i % wire::RangeCount, i)));
+            ASSERT_TRUE(flood.trySend(writeRequest(i % wire::RangeCount, i)));
         }
         std::this_thread::sleep_for(200ms);
         ASSERT_GT(device.unreadOutputBytes(), 4000u) << "the output should be full by now";
@@ -64,18 +69,18 @@ TEST(SimulatorRobustness, UnreadOutputNeitherStallsNewClientsNorDelaysSignals) {
 
 TEST(SimulatorRobustness, AnswersWaitForTheirLinesAndNoLineIsLostWhenTheReaderReturns) {
     constexpr int Requests = 200;
-    DeviceProcess device(DeviceProcess::withOutputPipe(4096));
-    RawClient client(device.port());
-    ASSERT_TRUE(client.greeted());
+    SimulatedDevice device({}, unreadOutput());
+    RawWireClient client(device.port());
+    ASSERT_TRUE(client.readGreeting());
     for (int i = 0; i < Requests; ++i) {
-        ASSERT_TRUE(client.send(writeRequest(i % wire::RangeCount, i)));
+        ASSERT_TRUE(client.trySend(writeRequest(i % wire::RangeCount, i)));
     }
     std::this_thread::sleep_for(200ms);
 
     // Nothing is answered whose line has not been written.
     const std::size_t lineSize = SimulatedDevice::writeLine(0, 0.0, 0.0).size() + 1;
     const std::size_t linesWritten = device.unreadOutputBytes() / lineSize;
-    const std::size_t answered = client.receive(Requests * wire::ReplySize, 200ms).size();
+    const std::size_t answered = client.read(Requests * wire::ReplySize, 200ms).size();
     EXPECT_LT(linesWritten, std::size_t{Requests});
     EXPECT_LE(answered, linesWritten * wire::ReplySize);
 
@@ -86,7 +91,7 @@ TEST(SimulatorRobustness, AnswersWaitForTheirLinesAndNoLineIsLostWhenTheReaderRe
         EXPECT_EQ(lines[static_cast<std::size_t>(i)],
                   SimulatedDevice::writeLine(i % wire::RangeCount, i, 0.0));
     }
-    EXPECT_EQ(answered + client.receive(Requests * wire::ReplySize - answered, 5s).size(),
+    EXPECT_EQ(answered + client.read(Requests * wire::ReplySize - answered, 5s).size(),
               Requests * wire::ReplySize);
 }
 
@@ -132,11 +137,11 @@ TEST(SimulatorRobustness, AWriteIsStoredPrintedAndAnsweredAsOneStep) {
         {"a client half-closes after its request",
          {},
          [](SimulatedDevice& device) -> std::size_t {
-             RawClient client(device.port());
-             EXPECT_TRUE(client.greeted());
-             EXPECT_TRUE(client.send(writeRequest(2, 5.0)));
+             RawWireClient client(device.port());
+             EXPECT_TRUE(client.readGreeting());
+             EXPECT_TRUE(client.trySend(writeRequest(2, 5.0)));
              client.halfClose();
-             const auto reply = client.receive(2 * wire::ReplySize, 2s);
+             const auto reply = client.read(2 * wire::ReplySize, 2s);
              std::uint32_t status = 1;
              EXPECT_EQ(wire::decodeReply(reply.data(), reply.size(), status),
                        wire::DecodeResult::Ok);
@@ -148,9 +153,9 @@ TEST(SimulatorRobustness, AWriteIsStoredPrintedAndAnsweredAsOneStep) {
         {"a client resets before the answer is due",
          {"--delay-ms", "300"},
          [](SimulatedDevice& device) -> std::size_t {
-             RawClient client(device.port());
-             EXPECT_TRUE(client.greeted());
-             EXPECT_TRUE(client.send(writeRequest(2, 5.0)));
+             RawWireClient client(device.port());
+             EXPECT_TRUE(client.readGreeting());
+             EXPECT_TRUE(client.trySend(writeRequest(2, 5.0)));
              std::this_thread::sleep_for(50ms);
              client.reset();
              std::this_thread::sleep_for(600ms);
@@ -185,41 +190,46 @@ TEST(SimulatorRobustness, AWriteIsStoredPrintedAndAnsweredAsOneStep) {
 
 TEST(SimulatorRobustness, ServesAsManyIdleClientsAsItsDescriptorLimitAllows) {
     // More than the 256 of old, well within the machine's usual limit.
-    DeviceProcess roomy;
-    std::vector<std::unique_ptr<RawClient>> idle;
+    SimulatedDevice roomy;
+    std::vector<std::unique_ptr<RawWireClient>> idle;
     for (int i = 0; i < 300; ++i) {
-        idle.push_back(std::make_unique<RawClient>(roomy.port()));
+        idle.push_back(std::make_unique<RawWireClient>(roomy.port()));
     }
     std::size_t greeted = 0;
     for (auto& client : idle) {
-        greeted += client->greeted() ? 1 : 0;
+        greeted += client->readGreeting() ? 1 : 0;
     }
     EXPECT_EQ(greeted, idle.size());
-    EXPECT_EQ(roomy.errors(), "");
+    // Stopped while every client is still there, so that all it said is in.
+    EXPECT_EQ(roomy.stop(), 0);
+    EXPECT_EQ(roomy.errorLines(), std::vector<std::string>{});
 }
 
 TEST(SimulatorRobustness, ConnectionsBeyondTheLimitAreClosedWithOneLineSayingSo) {
     constexpr unsigned long Limit = 64;
     constexpr std::size_t Reserved = 16; // as --help says
-    DeviceProcess device(DeviceProcess::withDescriptorLimit(Limit));
-    std::vector<std::unique_ptr<RawClient>> served;
+    SimulatedDevice device({}, {.descriptorLimit = Limit});
+    std::vector<std::unique_ptr<RawWireClient>> served;
     for (std::size_t i = 0; i < Limit - Reserved; ++i) {
-        served.push_back(std::make_unique<RawClient>(device.port()));
-        ASSERT_TRUE(served.back()->greeted()) << "client " << i;
+        served.push_back(std::make_unique<RawWireClient>(device.port()));
+        ASSERT_TRUE(served.back()->readGreeting()) << "client " << i;
     }
     for (int i = 0; i < 5; ++i) {
-        RawClient refused(device.port());
-        EXPECT_TRUE(refused.closedAtOnce()) << "extra client " << i;
+        RawWireClient refused(device.port());
+        EXPECT_TRUE(refused.closedByDevice()) << "extra client " << i;
     }
-    const std::string errors = device.errors();
-    EXPECT_NE(errors.find("descriptor limit"), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 
     // Room again once a client leaves.
     served.pop_back();
     std::this_thread::sleep_for(100ms);
-    RawClient next(device.port());
-    EXPECT_TRUE(next.greeted());
+    RawWireClient next(device.port());
+    EXPECT_TRUE(next.readGreeting());
+
+    // One line for the run of refusals, none for the client served after it.
+    EXPECT_EQ(device.stop(), 0);
+    const std::vector<std::string> errors = device.errorLines();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors.front().find("descriptor limit"), std::string::npos) << errors.front();
 }
 
 } // namespace

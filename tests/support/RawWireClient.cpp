@@ -5,6 +5,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -23,10 +24,16 @@ std::runtime_error systemError(const char* what, int code) {
 
 } // namespace
 
-RawWireClient::RawWireClient(std::uint16_t port, std::chrono::milliseconds receiveLimit) {
+RawWireClient::RawWireClient(std::uint16_t port, std::chrono::milliseconds receiveLimit,
+                             int receiveBufferBytes) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd_ < 0) {
         throw systemError("socket", errno);
+    }
+    // Before connecting, so that the window the device is offered is this
+    // small from the start.
+    if (receiveBufferBytes > 0) {
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     }
     if (receiveLimit > NoReceiveLimit) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(receiveLimit);
@@ -73,6 +80,11 @@ void RawWireClient::send(std::span<const std::uint8_t> bytes) {
     }
 }
 
+std::size_t RawWireClient::sendNow(std::span<const std::uint8_t> bytes) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 std::size_t RawWireClient::receive(std::uint8_t* data, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
@@ -89,6 +101,28 @@ std::size_t RawWireClient::receive(std::uint8_t* data, std::size_t size) {
 std::vector<std::uint8_t> RawWireClient::read(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
     bytes.resize(receive(bytes.data(), size));
+    return bytes;
+}
+
+std::vector<std::uint8_t> RawWireClient::read(std::size_t size, std::chrono::milliseconds timeout) {
+    std::vector<std::uint8_t> bytes(size);
+    std::size_t got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (got < size) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        const ssize_t n = ::recv(fd_, bytes.data() + got, size - got, MSG_DONTWAIT);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            break;
+        }
+    }
+    bytes.resize(got);
     return bytes;
 }
 
@@ -123,6 +157,10 @@ bool RawWireClient::closedByDevice() {
     std::uint8_t byte;
     const ssize_t n = ::recv(fd_, &byte, 1, 0);
     return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+void RawWireClient::halfClose() {
+    ::shutdown(fd_, SHUT_WR);
 }
 
 void RawWireClient::reset() {

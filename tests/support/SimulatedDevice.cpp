@@ -4,25 +4,27 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tarnwick {
 
 namespace {
 
 constexpr std::string_view ListeningPrefix = "listening on ";
+// Far more than the device needs to start, even under the sanitizers on a
+// loaded machine.
 constexpr auto StartTimeout = std::chrono::seconds(5);
-constexpr auto StopTimeout = std::chrono::seconds(5);
 
 std::string errorText(std::string_view what, int code) {
     return std::string(what) + ": " + std::strerror(code);
@@ -63,47 +65,62 @@ struct Pipe {
 };
 
 // Starts quorvix-sim with `args`, its standard output on `out` and its standard
-// error on `err` (or the test's own when `err` is -1).
-pid_t spawnSimulator(const std::vector<std::string>& args, int out, int err) {
+// error on `err`, with the descriptor limit of `setup`.
+pid_t spawnSimulator(const std::vector<std::string>& args, int out, int err,
+                     const DeviceSetup& setup = {}) {
+    std::vector<std::string> copies{QUORVIX_SIM_PATH};
+    copies.insert(copies.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    std::string program = QUORVIX_SIM_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
     for (auto& arg : copies) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    if (err >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    std::optional<rlimit> limit;
+    if (setup.descriptorLimit) {
+        limit = rlimit{*setup.descriptorLimit, *setup.descriptorLimit};
     }
-    // The device must see the stopping signals as a normal program would,
-    // whatever the test runner blocks or ignores.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    pid_t pid = -1;
-    const int status =
-        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) {
-        throw std::runtime_error(errorText("cannot start " + program, status));
+    // fork and exec rather than posix_spawn, which cannot set the child's
+    // limits.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec: other threads of
+        // this process may hold locks that the child would never see freed.
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        if (limit) {
+            ::setrlimit(RLIMIT_NOFILE, &*limit);
+        }
+        // The device must see the stopping signals as a normal program would,
+        // whatever the test runner blocks or ignores.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) {
+            ::sigaction(signal, &defaults, nullptr);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        throw std::runtime_error(errorText("cannot start " + copies[0], errno));
     }
     return pid;
+}
+
+// A temporary file that is gone from its folder as soon as it is open.
+int openUnlinkedFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                       "/tarnwick-device-output-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error(errorText("cannot create " + path, errno));
+    }
+    ::unlink(path.c_str());
+    return fd;
 }
 
 int decodeStatus(int status) {
@@ -152,8 +169,8 @@ template <typename Number> void appendDecimal(std::string& text, Number value) {
 
 // Reads `fd` to its end and closes it: each piece as it comes to `onChunk`
 // (if any), each complete line, without its newline, to `onLine`.
-void readLines(int fd, const std::function<void(std::string_view)>& onChunk,
-               const std::function<void(std::string)>& onLine) {
+void readLinesToEnd(int fd, const std::function<void(std::string_view)>& onChunk,
+                    const std::function<void(std::string)>& onLine) {
     std::string pending;
     char buffer[4096];
     for (;;) {
@@ -180,23 +197,45 @@ void readLines(int fd, const std::function<void(std::string_view)>& onChunk,
 
 } // namespace
 
-SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs) {
+SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const DeviceSetup& setup) {
     std::vector<std::string> args{"--listen", "127.0.0.1:0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     Pipe output;
     Pipe errors;
-    pid_ = spawnSimulator(args, output.write, errors.write);
+    if (setup.outputPipeBytes > 0) {
+        ::fcntl(output.read, F_SETPIPE_SZ, setup.outputPipeBytes);
+    }
+    const int outputFile = setup.outputToFile ? openUnlinkedFile() : -1;
+    try {
+        pid_ =
+            spawnSimulator(args, outputFile >= 0 ? outputFile : output.write, errors.write, setup);
+    } catch (...) {
+        if (outputFile >= 0) {
+            ::close(outputFile);
+        }
+        throw;
+    }
     output.closeWrite();
     errors.closeWrite();
-    const int readFd = output.read;
-    output.read = -1;
-    reader_ = std::thread([this, readFd] { readOutput(readFd); });
     const int errorFd = errors.read;
     errors.read = -1;
     errorReader_ = std::thread([this, errorFd] { readErrors(errorFd); });
 
     bool ready = false;
-    {
+    if (outputFile >= 0) {
+        ready = waitForListeningLineIn(outputFile);
+        ::close(outputFile);
+    } else if (setup.testReadsOutput) {
+        heldOutput_ = output.read;
+        output.read = -1;
+        const auto lines =
+            readLines(1, std::chrono::duration_cast<std::chrono::milliseconds>(StartTimeout));
+        const std::lock_guard lock(mutex_);
+        ready = !lines.empty() && takeListeningLine(lines.front());
+    } else {
+        const int readFd = output.read;
+        output.read = -1;
+        reader_ = std::thread([this, readFd] { readOutput(readFd); });
         std::unique_lock lock(mutex_);
         ready = changed_.wait_for(lock, StartTimeout, [this] {
             return listening_ || outputClosed_;
@@ -218,19 +257,9 @@ SimulatedDevice::~SimulatedDevice() {
 }
 
 void SimulatedDevice::readOutput(int fd) {
-    readLines(fd, nullptr, [this](std::string line) {
+    readLinesToEnd(fd, nullptr, [this](std::string line) {
         const std::lock_guard lock(mutex_);
-        if (!listening_ && line.starts_with(ListeningPrefix)) {
-            hostText_ = line.substr(ListeningPrefix.size());
-            const auto colon = hostText_.rfind(':');
-            unsigned port = 0;
-            if (colon != std::string::npos) {
-                std::from_chars(hostText_.data() + colon + 1, hostText_.data() + hostText_.size(),
-                                port);
-            }
-            port_ = static_cast<std::uint16_t>(port);
-            listening_ = port != 0;
-        } else {
+        if (listening_ || !takeListeningLine(line)) {
             writes_.push_back(std::move(line));
         }
         changed_.notify_all();
@@ -240,8 +269,41 @@ void SimulatedDevice::readOutput(int fd) {
     changed_.notify_all();
 }
 
+bool SimulatedDevice::waitForListeningLineIn(int file) {
+    const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::pread(file, buffer, sizeof buffer, 0);
+        const std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        const auto newline = text.find('\n');
+        if (newline != std::string_view::npos) {
+            const std::lock_guard lock(mutex_);
+            return takeListeningLine(std::string(text.substr(0, newline)));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool SimulatedDevice::takeListeningLine(const std::string& line) {
+    if (!line.starts_with(ListeningPrefix)) {
+        return false;
+    }
+    hostText_ = line.substr(ListeningPrefix.size());
+    const auto colon = hostText_.rfind(':');
+    unsigned port = 0;
+    if (colon != std::string::npos) {
+        std::from_chars(hostText_.data() + colon + 1, hostText_.data() + hostText_.size(), port);
+    }
+    port_ = static_cast<std::uint16_t>(port);
+    listening_ = port != 0;
+    return listening_;
+}
+
 void SimulatedDevice::readErrors(int fd) {
-    readLines(
+    readLinesToEnd(
         fd,
         [](std::string_view chunk) {
             // Still the test's to see, as if the device wrote there itself.
@@ -276,11 +338,66 @@ std::vector<std::string> SimulatedDevice::waitForWrites(std::size_t count,
     return writes_;
 }
 
-int SimulatedDevice::stop(int signal) {
+std::vector<std::string> SimulatedDevice::readLines(std::size_t count,
+                                                    std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<std::string> lines;
+    while (lines.size() < count && heldOutput_ >= 0) {
+        const auto newline = pendingOutput_.find('\n');
+        if (newline != std::string::npos) {
+            lines.push_back(pendingOutput_.substr(0, newline));
+            pendingOutput_.erase(0, newline + 1);
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{heldOutput_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(heldOutput_, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        pendingOutput_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return lines;
+}
+
+std::size_t SimulatedDevice::unreadOutputBytes() const {
+    int bytes = 0;
+    if (heldOutput_ >= 0) {
+        ::ioctl(heldOutput_, FIONREAD, &bytes);
+    }
+    return static_cast<std::size_t>(bytes);
+}
+
+std::size_t SimulatedDevice::residentKiB() const {
+    if (pid_ <= 0) {
+        return 0;
+    }
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+int SimulatedDevice::stop(int signal, std::chrono::milliseconds timeout) {
     if (pid_ > 0) {
         ::kill(pid_, signal);
-        exitStatus_ = reap(pid_, std::chrono::steady_clock::now() + StopTimeout);
+        exitStatus_ = reap(pid_, std::chrono::steady_clock::now() + timeout);
         pid_ = -1;
+    }
+    if (heldOutput_ >= 0) {
+        ::close(heldOutput_);
+        heldOutput_ = -1;
     }
     // The device has ended, so its output has reached its end too.
     if (reader_.joinable()) {

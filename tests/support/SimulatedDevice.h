@@ -1,6 +1,14 @@
 // Test fixtures around quorvix-sim: a simulated device running on a free
 // loopback port for the length of a test, and a one-shot run of the program
 // for testing its command line.
+//
+// The device's standard output is normally read on a thread of the fixture's
+// own, so that writes() and waitForWrites() see every line as it comes. A
+// test of the device itself can instead keep the output for itself
+// (`DeviceSetup::testReadsOutput`) and read it only when it chooses, to play a
+// reader who stops reading; it can also give the device a descriptor limit of
+// its own or a smaller output pipe. A benchmark sends the output to a file
+// instead (`DeviceSetup::outputToFile`).
 #pragma once
 
 #include "RangeTable.h"
@@ -8,8 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -17,11 +27,38 @@
 
 namespace tarnwick {
 
+// How the device process is set up, beyond its command line.
+struct DeviceSetup {
+    // Soft and hard RLIMIT_NOFILE of the device; none keeps this process's.
+    std::optional<unsigned long> descriptorLimit;
+    // Room in the standard output pipe in bytes; 0 keeps the system's default.
+    int outputPipeBytes = 0;
+    // The test reads standard output itself, through readLines(); writes()
+    // then stays empty.
+    bool testReadsOutput = false;
+    // Standard output goes to an unlinked temporary file that nobody reads,
+    // so that no thread of this process wakes for the device's lines: for
+    // the benchmarks, where that would be noise in the figures measured.
+    // writes() then stays empty.
+    bool outputToFile = false;
+
+    static DeviceSetup withOutputToFile() {
+        DeviceSetup setup;
+        setup.outputToFile = true;
+        return setup;
+    }
+};
+
 class SimulatedDevice {
 public:
+    // A few seconds: the device starts in milliseconds, and a stop that takes
+    // longer than this has hung.
+    static constexpr std::chrono::milliseconds StopTimeout{5000};
+
     // Starts quorvix-sim --listen 127.0.0.1:0 <extraArgs> and waits for its
     // listening line. Throws std::runtime_error when it does not come.
-    explicit SimulatedDevice(std::vector<std::string> extraArgs = {});
+    explicit SimulatedDevice(std::vector<std::string> extraArgs = {},
+                             const DeviceSetup& setup = {});
     // Stops the device if it still runs.
     ~SimulatedDevice();
     SimulatedDevice(const SimulatedDevice&) = delete;
@@ -43,14 +80,25 @@ public:
     void clearWrites();
 
     // Lines the device printed on standard error so far; they are shown on
-    // the test's own standard error as well.
+    // the test's own standard error as well. After stop(), every line.
     std::vector<std::string> errorLines();
 
-    // Sends `signal` and waits for the device to end (SIGKILL if it takes
-    // more than a few seconds). Returns its exit status, or 128 + the signal
-    // that ended it. Later calls return the same. Afterwards writes() holds
-    // every line the device printed.
-    int stop(int signal = SIGTERM);
+    // With DeviceSetup::testReadsOutput: reads standard output until `count`
+    // more lines have come or `timeout` has passed; returns them without their
+    // newlines.
+    std::vector<std::string> readLines(std::size_t count, std::chrono::milliseconds timeout);
+    // With DeviceSetup::testReadsOutput: bytes of standard output that the
+    // test has not read yet.
+    std::size_t unreadOutputBytes() const;
+
+    // The device's resident memory, 0 once it has ended.
+    std::size_t residentKiB() const;
+
+    // Sends `signal` and waits for the device to end, with SIGKILL once
+    // `timeout` has passed. Returns its exit status, or 128 + the signal that
+    // ended it (128 + SIGKILL after the timeout). Later calls return the same.
+    // Afterwards writes() and errorLines() hold every line the device printed.
+    int stop(int signal = SIGTERM, std::chrono::milliseconds timeout = StopTimeout);
 
     // The line quorvix-sim prints for one answered write.
     static std::string writeLine(int range, double scale, double offset, std::uint32_t result = 0);
@@ -61,8 +109,16 @@ public:
 private:
     void readOutput(int fd);
     void readErrors(int fd);
+    // Waits for the listening line at the start of `file` and takes it.
+    bool waitForListeningLineIn(int file);
+    // Takes the port and host text from a "listening on HOST:PORT" line;
+    // false if `line` is not one.
+    bool takeListeningLine(const std::string& line);
 
     pid_t pid_ = -1;
+    // Standard output when the test reads it itself, else -1.
+    int heldOutput_ = -1;
+    std::string pendingOutput_;
     int exitStatus_ = -1;
     std::uint16_t port_ = 0;
     std::string hostText_;

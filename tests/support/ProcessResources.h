@@ -1,0 +1,29 @@
+// What this process holds of the system, to show that connections, lookups
+// and Updates give back what they take: descriptors, threads, heap and
+// resident memory.
+#pragma once
+
+#include <cstddef>
+
+namespace tarnwick {
+
+// The descriptors open in this process, as /proc/self/fd lists them (the one
+// this count reads through included, so two counts compare like with like).
+std::size_t openDescriptors();
+
+// The threads of this process, as /proc/self/task lists them.
+std::size_t runningThreads();
+
+// Bytes the allocator has handed out and not yet taken back; under the
+// address sanitizer, its own allocator's count, since it replaces malloc.
+std::size_t heapBytesInUse();
+
+// Resident memory of this process in bytes. Throws std::runtime_error when
+// /proc/self/statm cannot be read.
+std::size_t residentBytes();
+
+// True in a build with the address sanitizer, whose shadow memory and
+// quarantine make resident memory say nothing about leaks.
+bool addressSanitizerBuild();
+
+} // namespace tarnwick
