@@ -1,6 +1,7 @@
 #include "CalibrationValue.h"
 
 #include "ConversionErrors.h"
+#include "ExtendedPrecision.h"
 
 #include <algorithm>
 #include <array>
@@ -178,6 +179,7 @@ private:
 } // namespace
 
 long double ParseCalibrationValue(std::string_view text, std::string_view decimalSeparator) {
+    const ExtendedPrecision extended;
     const std::size_t end = text.size();
     std::size_t pos = 0;
     while (pos < end && text[pos] == ' ') {

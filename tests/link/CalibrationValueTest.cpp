@@ -1,6 +1,7 @@
 #include "CalibrationValue.h"
 
 #include "ConversionErrors.h"
+#include "ExtendedPrecision.h"
 
 #include <bit>
 #include <cfloat>
@@ -205,6 +206,23 @@ TEST(CalibrationValue, KeepsExtendedPrecisionUntilNarrowed) {
     const long double tiny = ParseCalibrationValue("1e-4932", ".");
     EXPECT_GT(tiny, 0.0L);
     EXPECT_LT(tiny, LDBL_MIN);
+}
+
+TEST(CalibrationValue, ComputesInExtendedPrecisionWhateverTheThreadWasLeftAt) {
+    // A library loaded into the program may leave the x87 unit at double
+    // precision and rounding up; the conversion must not inherit either.
+    const std::uint16_t callers = ExtendedPrecision::controlWord();
+    const std::uint16_t doubleUpward = static_cast<std::uint16_t>((callers & ~0x0F00u) | 0x0A00u);
+    ExtendedPrecision::setControlWord(doubleUpward);
+    const long double tenth = ParseCalibrationValue("0.1", ".");
+    const long double third = ParseCalibrationValue("1e-3", ".");
+    const std::uint16_t after = ExtendedPrecision::controlWord();
+    ExtendedPrecision::setControlWord(callers);
+
+    EXPECT_EQ(tenth, 0.1L);
+    EXPECT_EQ(third, 1e-3L);
+    // What the caller had set is given back.
+    EXPECT_EQ(after, doubleUpward);
 }
 
 TEST(CalibrationValue, RoundsTheGatheredIntegerAtEveryDigit) {
