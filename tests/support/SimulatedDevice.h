@@ -1,6 +1,10 @@
 // Test fixtures around quorvix-sim: a simulated device running on a free
 // loopback port for the length of a test, and a one-shot run of the program
 // for testing its command line.
+//
+// Built for Windows, the device is the Linux quorvix-sim all the same: a test
+// under Wine starts it through device-leash (DeviceLeash.cpp), which stands in
+// for the pipes and signals that Wine cannot give it.
 #pragma once
 
 #include "RangeTable.h"
@@ -11,7 +15,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -59,10 +62,26 @@ public:
     static std::vector<std::string> untouchedWrites(int count = RangeCount);
 
 private:
+    // Starts the device with `args` and the readers of its output.
+    void start(const std::vector<std::string>& args);
+    // What the readers hand over.
+    void takeOutputLine(std::string line);
+    void takeErrorLine(std::string line);
+    void outputEnded();
+
+#if defined(_WIN32)
+    // Reads the leash's tagged lines until it has reported the end.
+    void readLeash();
+
+    // The test's end of the connection to the leash (a SOCKET).
+    std::uintptr_t leash_ = ~std::uintptr_t{0};
+    bool stopped_ = false;
+#else
     void readOutput(int fd);
     void readErrors(int fd);
 
-    pid_t pid_ = -1;
+    int pid_ = -1;
+#endif
     int exitStatus_ = -1;
     std::uint16_t port_ = 0;
     std::string hostText_;
@@ -76,6 +95,7 @@ private:
     std::vector<std::string> errorLines_;
 };
 
+#if !defined(_WIN32)
 // One complete run of quorvix-sim, for its command line.
 struct SimulatorRun {
     int exitStatus = -1; // or 128 + signal
@@ -86,5 +106,6 @@ struct SimulatorRun {
 // Runs quorvix-sim with `args` until it ends; kills it after `timeout`.
 SimulatorRun runSimulator(const std::vector<std::string>& args,
                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+#endif
 
 } // namespace tarnwick
