@@ -37,6 +37,11 @@ std::wstring classOf(HWND window) {
     return name;
 }
 
+BOOL CALLBACK collect(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 RECT screenRectOf(HWND window) {
     RECT rect{};
     GetWindowRect(window, &rect);
@@ -105,13 +110,7 @@ struct WindowControls {
 
     explicit WindowControls(HWND form) {
         std::vector<HWND> children;
-        EnumChildWindows(
-            form,
-            [](HWND child, LPARAM list) {
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&children));
+        EnumChildWindows(form, collect, reinterpret_cast<LPARAM>(&children));
         std::vector<HWND> fields;
         for (HWND child : children) {
             const std::wstring kind = classOf(child);
