@@ -176,7 +176,7 @@ struct Pairing {
 
 const std::array<Pairing, 3> Pairings{{
     {"Update, 8 ranges (floor: 8 raw round trips)", "Update", "RawRoundTrips", 1e6, "µs",
-     Goal::RatioAtMost, 1.2},
+     Goal::RatioAtMost, 1.05},
     {"Connect + Disconnect (floor: raw connect, greeting, close)", "ConnectDisconnect",
      "RawConnect", 1e6, "µs", Goal::RatioAtMost, 1.5},
     {"Conversion of 6 typical entries (floor: strtold)", "Conversion", "Strtold", 1e9, "ns",

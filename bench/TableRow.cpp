@@ -25,14 +25,21 @@ std::string quantity(double value, const std::string& unit) {
     return fixed(value, value >= 100.0 ? 1 : 2) + " " + unit;
 }
 
+// A goal as written: 1.05 keeps its second decimal, 1.0 its first.
+std::string goalNumber(double value) {
+    char text[32];
+    std::string number(text, std::to_chars(std::begin(text), std::end(text), value).ptr);
+    return number.find('.') == std::string::npos ? number + ".0" : number;
+}
+
 std::string goalText(const TableRow& row) {
     switch (row.goal) {
     case Goal::None:
         return "reported";
     case Goal::RatioAtMost:
-        return "≤ " + fixed(row.limit, 1);
+        return "≤ " + goalNumber(row.limit);
     case Goal::RatioBelow:
-        return "< " + fixed(row.limit, 1);
+        return "< " + goalNumber(row.limit);
     case Goal::GrowthBelow:
         return "grows < " + quantity(row.limit, row.unit);
     }

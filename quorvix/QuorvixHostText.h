@@ -1,7 +1,14 @@
 // The host text of ConnectA and of quorvix-sim's --listen, split into its host
 // and port without touching the network: `A.B.C.D`, `name`, `HOST:PORT`,
-// `[IPv6]` or `[IPv6]:PORT`. The text is taken exactly as given: no trimming,
-// so a stray space makes it malformed instead of turning into a name lookup.
+// `[IPv6]` or `[IPv6]:PORT`, an IPv6 address optionally with a zone
+// (`[fe80::1%eth0]`). The text is taken exactly as given: no trimming, so a
+// stray space makes it malformed instead of turning into a name lookup.
+//
+// An IPv4 address is four decimal parts 0 to 255 without leading zeros and
+// nothing else. The system's legacy parser would read `192.168.001.010` as
+// octal (192.168.1.8) and `127.1`, `2130706433` or `0x7f.1` as 127.0.0.1; a
+// technician who types such a text must not reach a device other than the one
+// meant, so every such text is malformed here and never looked up.
 #pragma once
 
 #include <charconv>
@@ -15,7 +22,8 @@ namespace quorvix {
 struct HostText {
     std::string host;                  // name or address, without brackets
     std::optional<std::uint16_t> port; // absent when the text names none
-    bool ipv6Literal = false;          // written in brackets
+    bool ipv6Literal = false;          // written in brackets; `host` keeps any "%zone"
+    bool ipv4Literal = false;          // a dotted IPv4 address: no lookup needed
 };
 
 namespace detail {
@@ -80,6 +88,73 @@ inline bool isIpv6LiteralText(std::string_view text) {
     return true;
 }
 
+inline bool isDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Exactly four parts of 1 to 3 decimal digits, each 0 to 255 and written
+// without leading zeros.
+inline bool isDottedQuad(std::string_view text) {
+    int parts = 0;
+    while (true) {
+        const auto dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == '0')) {
+            return false;
+        }
+        int value = 0;
+        for (char c : part) {
+            if (!isDecimalDigit(c)) {
+                return false;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (value > 255 || ++parts > 4) {
+            return false;
+        }
+        if (dot == std::string_view::npos) {
+            return parts == 4;
+        }
+        text.remove_prefix(dot + 1);
+    }
+}
+
+// Whether every dot-separated part is a number as C writes it (decimal, octal
+// with a leading 0, hexadecimal after 0x): the forms the legacy IPv4 parser
+// turns into an address before any name lookup.
+inline bool isLegacyNumericAddress(std::string_view text) {
+    if (!text.empty() && text.back() == '.') {
+        text.remove_suffix(1);
+    }
+    while (true) {
+        const auto dot = text.find('.');
+        std::string_view part = text.substr(0, dot);
+        if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+            part.remove_prefix(2);
+            for (char c : part) {
+                const bool hex =
+                    isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                if (!hex) {
+                    return false;
+                }
+            }
+        } else {
+            if (part.empty()) {
+                return false;
+            }
+            for (char c : part) {
+                if (!isDecimalDigit(c)) {
+                    return false;
+                }
+            }
+        }
+        if (dot == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(dot + 1);
+    }
+}
+
 // Decimal digits only (no sign, no space), 0..65535. The caller decides
 // whether 0 is acceptable.
 inline std::optional<std::uint16_t> parsePort(std::string_view text) {
@@ -138,7 +213,12 @@ inline std::optional<HostText> parseHostText(std::string_view text) {
             portText = text.substr(colon + 1);
             hasPort = true;
         }
-        if (!detail::isHostName(host)) {
+        if (host.find_first_not_of("0123456789.") == std::string_view::npos) {
+            if (!detail::isDottedQuad(host)) {
+                return std::nullopt;
+            }
+            result.ipv4Literal = true;
+        } else if (!detail::isHostName(host) || detail::isLegacyNumericAddress(host)) {
             return std::nullopt;
         }
         result.host = std::string(host);

@@ -1,14 +1,27 @@
 // libquorvix.so: the client library of the Quorvix analog input device.
 //
-// ConnectA opens a TCP connection to the device and waits for its greeting, so
-// a handle it returns stands for a device that has really answered.
-// ADC_SetRangeCal sends one write request over that connection and waits for
-// the device's status. Disconnect closes the connection and forgets the
-// handle. Every wait has its own time-out below, so no call blocks forever;
-// callers set none of their own.
+// ConnectA reads the host text, looks a name up on a thread of its own (so the
+// connect deadline bounds the lookup too), opens a TCP connection and waits
+// for the device's greeting, so a handle it returns stands for a device that
+// has really answered. ADC_SetRangeCal sends one write request over that
+// connection and waits for the device's status: one send and one receive.
+// Disconnect closes the connection and forgets the handle. Every wait has its
+// own time-out below, so no call blocks for long; callers set none of their
+// own.
 //
-// The functions may be called from any thread. Calls on one handle are served
-// one at a time, in order.
+// Inside, a socket layer (Socket.h, SocketPosix.cpp) is the only code that
+// calls the system; connecting and greeting (DeviceConnect), the bounded name
+// lookup (NameLookup), one connection's exchange (Connection) and the handle
+// table (HandleTable) sit above it, and this header's functions on top.
+//
+// Threads: every function may be called from any thread, at any time, on any
+// handle. Calls on one handle are served one at a time, in the order they get
+// to it; calls on different handles run side by side. Disconnect may run while
+// other threads use the handle: once it has returned, nothing more is sent on
+// that connection. A call that was waiting for its turn then returns
+// ErrorNoConnection without sending; a call in the middle of its exchange
+// returns ErrorConnectionLost at once (its write may or may not have reached
+// the device).
 //
 // Nothing here formats or parses numbers through the C locale: the library
 // runs inside programs that call setlocale(LC_ALL, "").
@@ -25,8 +38,8 @@
 namespace quorvix {
 
 // Time-outs, in milliseconds.
-// Opening the TCP connection, over all the addresses that a name resolves to.
-// A name lookup itself is bounded by the system resolver's own time-outs.
+// From the call of ConnectA to an open TCP connection: the name lookup and
+// every address that a name resolves to, together.
 inline constexpr int ConnectTimeoutMs = 3000;
 // From an open connection to the device's complete greeting.
 inline constexpr int GreetingTimeoutMs = 3000;
@@ -35,20 +48,23 @@ inline constexpr int ReplyTimeoutMs = 2000;
 
 // Error codes of ADC_SetRangeCal. They start at a large base so they are not
 // mistaken for the device's own small statuses or for errno values.
-// The handle is 0 or names no open connection. Returned at once, no traffic.
+// The handle is 0 or names no open connection, or Disconnect closed it while
+// the call waited for its turn. Returned without traffic.
 inline constexpr std::uint32_t ErrorNoConnection = 60001;
-// The range is outside 0..7. Returned at once, no traffic.
+// The range is outside 0..7 (wire::RangeCount ranges). Returned at once, no
+// traffic.
 inline constexpr std::uint32_t ErrorBadRange = 60002;
-// The connection is lost: the device closed or reset it, sending failed, or an
-// earlier call already found the stream broken. Once returned, every later
-// call on the handle returns it at once, until Disconnect.
+// The connection is lost: the device closed or reset it, sending failed,
+// Disconnect closed it in the middle of the call, or an earlier call already
+// found the stream broken. Once returned, every later call on the handle
+// returns it at once, until Disconnect.
 inline constexpr std::uint32_t ErrorConnectionLost = 60003;
 // The device did not answer within ReplyTimeoutMs. The stream is then out of
 // step, so the connection is closed (later calls: ErrorConnectionLost).
 inline constexpr std::uint32_t ErrorTimeout = 60004;
 // The reply was not a reply (wrong magic, or cut short by the device), or
-// bytes nobody asked for were waiting before the request. The connection is
-// closed, as above.
+// bytes nobody asked for came with the last reply (then nothing is sent). The
+// connection is closed, as above.
 inline constexpr std::uint32_t ErrorBadReply = 60005;
 
 } // namespace quorvix
@@ -60,14 +76,26 @@ extern "C" {
 //
 // Host text, taken exactly as given (no trimming): "A.B.C.D", a host name,
 // "HOST:PORT", "[IPv6]" or "[IPv6]:PORT", where PORT is 1 to 65535 in decimal
-// digits only. Without a port, the device's default port 47201. Each address
-// a name resolves to is tried in turn.
+// digits only. Without a port, the device's default port 47201.
+//   A.B.C.D is four decimal parts 0 to 255 without leading zeros. Any other
+//   text of digits and dots ("192.168.001.010", "127.1", "2130706433",
+//   "192.168.1.256"), and the hexadecimal and octal forms of old ("0x7f.1"),
+//   are malformed and never looked up: read as octal or as decimal, a padded
+//   part names two different devices.
+//   An IPv6 address may carry a zone, an interface name or index after '%'
+//   ("[fe80::1%eth0]:47201"); a link-local address needs one.
+// Numeric addresses are used as they are; a name is looked up, and each
+// address it resolves to is tried in turn. ConnectA returns within
+// ConnectTimeoutMs + GreetingTimeoutMs, whatever the name service does.
 //
 // Return value: a nonzero handle, not reused while it is open. On failure 0,
 // with errno set to one of:
-//   EINVAL        `host` is null, empty or malformed (spaces, a bad port, ...)
-//   ENXIO         the name is not known
-//   EAGAIN        the name could not be looked up for now (temporary failure)
+//   EINVAL        `host` is null, empty or malformed (spaces, a bad port, a
+//                 padded address, a link-local address without its zone, ...)
+//   ENXIO         the name, or the interface that a zone names, is not known
+//   EAGAIN        the name could not be looked up now: the name service failed
+//                 for the moment or did not answer within ConnectTimeoutMs (the
+//                 code the resolver gives when its own time-outs run out)
 //   ECONNREFUSED  nothing listens at the address
 //   ETIMEDOUT     no connection or no greeting within its time-out
 //   EHOSTUNREACH  the host cannot be reached
@@ -81,17 +109,17 @@ extern "C" {
 QUORVIX_EXPORT std::uint32_t ConnectA(const char* host, std::int32_t reserved);
 
 // Closes the connection named by `handle` and forgets the handle. A handle of
-// 0, an unknown handle or one already disconnected is ignored. If another
-// thread is inside ADC_SetRangeCal on the handle, the socket is closed when
-// that call returns.
+// 0, an unknown handle or one already disconnected is ignored. Returns at once,
+// also while other threads are inside ADC_SetRangeCal on the handle: nothing is
+// sent on the connection afterwards (see the threads paragraph above).
 QUORVIX_EXPORT void Disconnect(std::uint32_t handle);
 
 // Writes the calibration of input range `range` (0 to 7): `scale` and
 // `offset` travel as their exact 64-bit patterns.
 //
 // Return value: 0 on success; the device's own nonzero status, unchanged; or
-// one of the quorvix::Error* codes above. Blocks at most
-// ReplyTimeoutMs (plus the time to send 24 bytes).
+// one of the quorvix::Error* codes above. Blocks at most ReplyTimeoutMs after
+// its turn comes (plus the time to send 24 bytes).
 QUORVIX_EXPORT std::uint32_t ADC_SetRangeCal(std::uint32_t handle, std::int32_t range, double scale,
                                              double offset);
 

@@ -24,6 +24,10 @@ namespace quorvix::wire {
 // simulated device listens unless told otherwise.
 inline constexpr std::uint16_t DefaultPort = 47201;
 
+// The device's input ranges are numbered 0 to RangeCount - 1; a request for
+// any other range is answered with StatusNoSuchRange.
+inline constexpr std::int32_t RangeCount = 8;
+
 // Bumped whenever a message changes; the library refuses any other version.
 inline constexpr std::uint32_t ProtocolVersion = 1;
 
@@ -40,7 +44,7 @@ inline constexpr std::size_t ReplySize = 8;    // magic, status
 // Device statuses. 0 is success; any other value is the device's own error,
 // which the library passes through unchanged.
 inline constexpr std::uint32_t StatusOk = 0;
-// The request named a range outside 0..7.
+// The request named a range outside 0..RangeCount - 1.
 inline constexpr std::uint32_t StatusNoSuchRange = 61002;
 
 using Greeting = std::array<std::uint8_t, GreetingSize>;

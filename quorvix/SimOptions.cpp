@@ -30,6 +30,13 @@ constexpr std::string_view Usage =
     "\n"
     "The first line on standard output is \"listening on HOST:PORT\" with the\n"
     "real port. A write to a range outside 0 to 7 is answered with 61002.\n"
+    "A write is stored, printed and answered at once, when its answer is due;\n"
+    "while nobody reads standard output, answers wait and no line is lost.\n"
+    "\n"
+    "Clients: as many at once as the descriptor limit allows, less 16 (the soft\n"
+    "limit is raised to the hard one at start; see ulimit -n). A connection\n"
+    "beyond that is closed at once, and one line on standard error says so.\n"
+    "\n"
     "SIGINT or SIGTERM ends the program.\n";
 
 // Decimal digits only: no sign, no space, no leading '+'.
@@ -125,7 +132,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
             const auto range = parseUnsigned(value->substr(0, equals));
             const auto code =
                 equals == value->npos ? std::nullopt : parseUnsigned(value->substr(equals + 1));
-            if (!range || *range > 7 || !code) {
+            if (!range || *range >= static_cast<std::uint32_t>(wire::RangeCount) || !code) {
                 return {std::nullopt,
                         badValue(option, *value, "RANGE=CODE, RANGE 0 to 7, CODE 0 to 4294967295")};
             }

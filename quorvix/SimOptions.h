@@ -30,7 +30,7 @@ struct SimOptions {
     // On exit, print what each range holds to standard error.
     bool printStored = false;
     // Status to answer per range instead of storing; unset: store and answer 0.
-    std::array<std::optional<std::uint32_t>, 8> failures;
+    std::array<std::optional<std::uint32_t>, wire::RangeCount> failures;
     std::uint32_t delayMs = 0;
     std::optional<std::uint32_t> closeAfter;
     Fault fault = Fault::None;

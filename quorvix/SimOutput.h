@@ -1,16 +1,55 @@
-// quorvix-sim's output. Lines go straight to the file descriptors, unbuffered,
-// so a test or script reading the pipe sees each line as soon as it is
-// complete.
+// quorvix-sim's output. Lines go to the file descriptors as soon as they are
+// complete, so a test or script reading the pipe sees each one at once, but
+// never by a write that can block: a reader who stops reading (a pager, Ctrl+S
+// in a terminal) must not stall the device's loop or its handling of signals.
+// What the reader does not take yet waits here, in order, for the loop to
+// offer it again.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quorvix::sim {
 
-// Writes `text` to standard output. A reader that has gone away is ignored.
+class OutputStream {
+public:
+    // Writes to `fd`, through a non-blocking descriptor of its own where
+    // writing to `fd` could block (a pipe, a terminal).
+    explicit OutputStream(int fd);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    // Queues `text` after what waits, then writes what the reader takes now.
+    void write(std::string_view text);
+    // Writes more of what waits, if the reader takes it now.
+    void flush();
+    // Everything written so far has reached the reader (or the reader is gone).
+    bool empty() const { return pending_.empty(); }
+    std::size_t pendingBytes() const { return pending_.size(); }
+    // The descriptor to wait on for room while something waits.
+    int pollFd() const { return fd_; }
+    // Keeps writing until all is out or `timeout` has passed.
+    bool drain(std::chrono::milliseconds timeout);
+
+private:
+    int fd_ = -1;
+    bool ownFd_ = false;
+    bool socket_ = false;
+    std::string pending_;
+};
+
+OutputStream& standardOutput();
+OutputStream& standardError();
+
+// Writes `text` to standard output.
 void printLine(std::string_view text);
 
-// Writes "quorvix-sim: " + `message` + newline to standard error.
+// Writes "quorvix-sim: " + `message` + newline to standard error. While more
+// than a bounded amount waits unread there, messages are counted and dropped,
+// and the next one that fits says how many.
 void printError(std::string_view message);
 
 } // namespace quorvix::sim

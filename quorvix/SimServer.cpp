@@ -19,12 +19,15 @@ namespace quorvix::sim {
 
 namespace {
 
-// More clients than a bench ever has; beyond it, new connections are closed at
-// once so one runaway client cannot exhaust the file descriptors.
-constexpr std::size_t MaxClients = 256;
-// A client that sends requests without reading the replies is not read from
-// while this many answers wait for it.
+// A client that sends requests without reading the replies is read from no
+// more while this many answers wait to be sent, or the bytes below wait in
+// the socket's stead; the kernel's buffers then push back on the client, and
+// the device's memory for it stays bounded.
 constexpr std::size_t MaxQueuedActions = 16;
+constexpr std::size_t MaxUnsentBytes = 4096;
+// Input taken from a client before its requests are handled: a few hundred
+// requests, bounded however fast the client sends.
+constexpr std::size_t InputRoom = 4096;
 // How long to stop accepting when the process runs out of file descriptors.
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // What --fault oversized-reply appends to a reply.
@@ -77,8 +80,9 @@ void setNoDelay(int fd) {
 
 } // namespace
 
-SimServer::SimServer(SimOptions options)
-    : options_(std::move(options)) {
+SimServer::SimServer(SimOptions options, std::size_t maxClients)
+    : options_(std::move(options))
+    , maxClients_(maxClients) {
     for (auto& range : calibration_) {
         range.scale = 1.0;
         range.offset = 0.0;
@@ -120,7 +124,10 @@ bool SimServer::listen() {
         // linger in TIME_WAIT.
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
+        // The system's longest queue of connections not yet accepted, so that
+        // many clients connecting at once are not held back by lost handshakes.
+        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 &&
+            ::listen(fd, SOMAXCONN) == 0) {
             listenFd_ = fd;
             break;
         }
@@ -143,14 +150,39 @@ bool SimServer::listen() {
 bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
     std::vector<pollfd> polled;
     while (stop == 0) {
+        OutputStream& out = standardOutput();
+        OutputStream& err = standardError();
+        out.flush();
+        err.flush();
+        const bool linesWritten = out.empty();
         auto now = Clock::now();
         for (std::size_t i = clients_.size(); i-- > 0;) {
-            if (!runDueActions(*clients_[i], now)) {
+            Client& client = *clients_[i];
+            if (linesWritten && !client.held.empty()) {
+                client.output.insert(client.output.end(), client.held.begin(), client.held.end());
+                client.held.clear();
+            }
+            bool keep = runDueActions(client, now) && flush(client);
+            if (keep) {
+                handleInput(client);
+                keep = flush(client);
+            }
+            if (keep && finished(client)) {
+                if (!client.input.empty()) {
+                    printError("client closed in the middle of a request (" +
+                               decimal(client.input.size()) + " of " + decimal(wire::RequestSize) +
+                               " bytes)");
+                }
+                keep = false;
+            }
+            if (!keep) {
                 dropClient(i);
             }
         }
 
-        // Wake for the earliest pending action of any client.
+        // Wake for the earliest action that can run: answers wait while
+        // lines wait to be written, and the output's room wakes them.
+        const bool answersWait = !out.empty();
         std::optional<Clock::time_point> wake;
         polled.clear();
         const bool accepting = now >= acceptPausedUntil_;
@@ -158,16 +190,19 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
         if (!accepting) {
             wake = acceptPausedUntil_;
         }
+        polled.push_back({out.empty() ? -1 : out.pollFd(), POLLOUT, 0});
+        polled.push_back({err.empty() ? -1 : err.pollFd(), POLLOUT, 0});
+        constexpr std::size_t FirstClient = 3;
         for (const auto& client : clients_) {
             short events = 0;
-            if (!client->closing && client->actions.size() < MaxQueuedActions) {
+            if (wantsInput(*client)) {
                 events |= POLLIN;
             }
             if (!client->output.empty()) {
                 events |= POLLOUT;
             }
             polled.push_back({client->fd, events, 0});
-            if (!client->actions.empty()) {
+            if (!client->actions.empty() && !(answersWait && waitsForOutput(*client))) {
                 const auto due = client->actions.front().due;
                 wake = wake ? std::min(*wake, due) : due;
             }
@@ -175,7 +210,7 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
         timespec timeout{};
         const timespec* timeoutPointer = nullptr;
         if (wake) {
-            const auto left = std::max(Clock::duration::zero(), *wake - now);
+            const auto left = std::max(Clock::duration::zero(), *wake - Clock::now());
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
             timeout.tv_sec = static_cast<time_t>(seconds.count());
             timeout.tv_nsec = static_cast<long>(
@@ -194,7 +229,7 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
         // Clients first, by index into `polled`; new clients are appended
         // afterwards, so indices stay valid.
         for (std::size_t i = clients_.size(); i-- > 0;) {
-            const short revents = polled[i + 1].revents;
+            const short revents = polled[i + FirstClient].revents;
             Client& client = *clients_[i];
             bool keep = true;
             if (revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -211,6 +246,11 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
             acceptClients();
         }
     }
+    printStored();
+    return true;
+}
+
+void SimServer::printStored() const {
     // What the device holds when it stops, so a run can be checked against
     // the last write of each range.
     for (std::size_t range = 0; options_.printStored && range < calibration_.size(); ++range) {
@@ -219,7 +259,6 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
                    " scale=" + hex16(std::bit_cast<std::uint64_t>(stored.scale)) +
                    " offset=" + hex16(std::bit_cast<std::uint64_t>(stored.offset)));
     }
-    return true;
 }
 
 void SimServer::acceptClients() {
@@ -227,37 +266,51 @@ void SimServer::acceptClients() {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                printError(std::string("cannot accept: ") + std::strerror(errno));
+                if (!outOfDescriptors_) {
+                    printError(std::string("cannot accept: ") + std::strerror(errno) +
+                               "; new connections wait until clients leave");
+                    outOfDescriptors_ = true;
+                }
                 acceptPausedUntil_ = Clock::now() + AcceptPause;
             }
             // EAGAIN: all taken. Anything else (a client that reset before
             // being accepted): try again at the next readiness.
             return;
         }
-        if (clients_.size() >= MaxClients) {
-            printError("too many clients; closing a new connection");
-            ::close(fd);
+        outOfDescriptors_ = false;
+        if (clients_.size() >= maxClients_) {
+            refuse(fd);
             continue;
         }
+        refusing_ = false;
         setNoDelay(fd);
         auto client = std::make_unique<Client>();
         client->fd = fd;
         if (options_.fault != Fault::NoGreeting) {
-            const auto greeting =
-                wire::encodeGreeting(options_.fault == Fault::BadVersion ? wire::ProtocolVersion + 1
-                                                                         : wire::ProtocolVersion);
             Action action;
+            action.kind = Action::Kind::Greet;
             action.due = Clock::now() + std::chrono::milliseconds(options_.delayMs);
-            action.bytes.assign(greeting.begin(), greeting.end());
-            client->actions.push_back(std::move(action));
+            client->actions.push_back(action);
         }
         clients_.push_back(std::move(client));
     }
 }
 
+void SimServer::refuse(int fd) {
+    ::close(fd);
+    if (!refusing_) {
+        printError("serving " + decimal(clients_.size()) +
+                   " clients, as many as the descriptor limit allows; closing new connections "
+                   "until one leaves");
+        refusing_ = true;
+    }
+}
+
 bool SimServer::readFrom(Client& client) {
-    std::array<std::uint8_t, 4096> buffer;
-    const ssize_t n = ::recv(client.fd, buffer.data(), buffer.size(), 0);
+    std::array<std::uint8_t, InputRoom> buffer;
+    const std::size_t room =
+        client.input.size() < InputRoom ? InputRoom - client.input.size() : std::size_t{1};
+    const ssize_t n = ::recv(client.fd, buffer.data(), std::min(room, buffer.size()), 0);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
             return true;
@@ -265,15 +318,29 @@ bool SimServer::readFrom(Client& client) {
         return false; // reset by the client: nothing to report
     }
     if (n == 0) {
-        if (!client.input.empty()) {
-            printError("client closed in the middle of a request (" + decimal(client.input.size()) +
-                       " of " + decimal(wire::RequestSize) + " bytes)");
+        // A half-closed client still gets every answer it asked for; a hang-up
+        // after that means it can take none.
+        if (client.peerDone) {
+            return false;
         }
-        return false;
+        client.peerDone = true;
+        return true;
     }
     client.input.insert(client.input.end(), buffer.begin(), buffer.begin() + n);
+    handleInput(client);
+    return flush(client);
+}
+
+bool SimServer::wantsInput(const Client& client) const {
+    return !client.peerDone && !client.closing && client.input.size() < InputRoom &&
+           client.actions.size() < MaxQueuedActions &&
+           client.output.size() + client.held.size() < MaxUnsentBytes;
+}
+
+void SimServer::handleInput(Client& client) {
     std::size_t used = 0;
-    while (!client.closing) {
+    while (!client.closing && client.actions.size() < MaxQueuedActions &&
+           client.output.size() + client.held.size() < MaxUnsentBytes) {
         wire::Request request;
         const wire::Frame frame =
             wire::nextFrame(client.input.data() + used, client.input.size() - used, request);
@@ -293,69 +360,98 @@ bool SimServer::readFrom(Client& client) {
     if (client.closing) {
         client.input.clear();
     }
-    return true;
+}
+
+bool SimServer::finished(const Client& client) const {
+    if (!client.peerDone || !client.actions.empty() || !client.output.empty() ||
+        !client.held.empty()) {
+        return false;
+    }
+    // Whole requests still waiting for room are still to be answered.
+    wire::Request request;
+    return client.input.empty() || wire::nextFrame(client.input.data(), client.input.size(),
+                                                   request) != wire::Frame::Request;
 }
 
 void SimServer::closeAfterQueued(Client& client) {
     Action action;
+    action.kind = Action::Kind::Close;
     action.due = Clock::now();
-    action.close = true;
-    client.actions.push_back(std::move(action));
+    client.actions.push_back(action);
     client.closing = true;
 }
 
 void SimServer::handleRequest(Client& client, const wire::Request& request) {
-    const auto now = Clock::now();
-    if (options_.closeAfter && client.answered >= *options_.closeAfter) {
+    if (options_.closeAfter && client.accepted >= *options_.closeAfter) {
         // Close without answering this one.
         closeAfterQueued(client);
         return;
     }
-    ++client.answered;
+    ++client.accepted;
+    Action action;
+    action.kind = Action::Kind::Answer;
+    action.due = Clock::now() + std::chrono::milliseconds(options_.delayMs);
+    action.request = request;
+    client.actions.push_back(action);
+}
 
+bool SimServer::runDueActions(Client& client, Clock::time_point now) {
+    while (!client.actions.empty() && client.actions.front().due <= now) {
+        const Action& action = client.actions.front();
+        if (waitsForOutput(client) && !standardOutput().empty()) {
+            return true;
+        }
+        switch (action.kind) {
+        case Action::Kind::Close:
+            flush(client);
+            return false;
+        case Action::Kind::Greet: {
+            const auto greeting =
+                wire::encodeGreeting(options_.fault == Fault::BadVersion ? wire::ProtocolVersion + 1
+                                                                         : wire::ProtocolVersion);
+            client.output.insert(client.output.end(), greeting.begin(), greeting.end());
+            break;
+        }
+        case Action::Kind::Answer:
+            answer(client, action.request);
+            break;
+        }
+        client.actions.pop_front();
+    }
+    return true;
+}
+
+bool SimServer::waitsForOutput(const Client& client) {
+    // Nothing is answered before the lines already printed are written (the
+    // reader may be holding the output back), and a connection is not closed
+    // while answers wait for their lines.
+    const Action& next = client.actions.front();
+    return next.kind == Action::Kind::Answer ||
+           (next.kind == Action::Kind::Close && !client.held.empty());
+}
+
+void SimServer::answer(Client& client, const wire::Request& request) {
     std::uint32_t result = wire::StatusOk;
-    if (request.range < 0 || request.range > 7) {
+    if (request.range < 0 || request.range >= wire::RangeCount) {
         result = wire::StatusNoSuchRange;
     } else if (const auto failure = options_.failures[static_cast<std::size_t>(request.range)]) {
         result = *failure;
     } else {
         calibration_[static_cast<std::size_t>(request.range)] = request;
     }
+    printLine(writeLine(request, result));
 
     auto reply = wire::encodeReply(result);
-    Action action;
-    action.due = now + std::chrono::milliseconds(options_.delayMs);
     if (options_.fault == Fault::GarbageReply) {
         reply[0] = static_cast<std::uint8_t>(~reply[0]);
     }
-    // Room for the extra bytes up front; it also keeps GCC 12 from a false
-    // array-bounds warning about the append below.
-    action.bytes.reserve(reply.size() + ExtraBytes.size());
-    action.bytes.assign(reply.begin(), reply.end());
+    // The reply leaves with its line: at once if the line is written, or when
+    // the output has room for it again.
+    auto& bytes = standardOutput().empty() ? client.output : client.held;
+    bytes.insert(bytes.end(), reply.begin(), reply.end());
     if (options_.fault == Fault::OversizedReply) {
-        action.bytes.insert(action.bytes.end(), ExtraBytes.begin(), ExtraBytes.end());
+        bytes.insert(bytes.end(), ExtraBytes.begin(), ExtraBytes.end());
     }
-    action.line = writeLine(request, result);
-    client.actions.push_back(std::move(action));
-}
-
-bool SimServer::runDueActions(Client& client, Clock::time_point now) {
-    while (!client.actions.empty() && client.actions.front().due <= now) {
-        Action action = std::move(client.actions.front());
-        client.actions.pop_front();
-        if (action.close) {
-            flush(client);
-            return false;
-        }
-        client.output.insert(client.output.end(), action.bytes.begin(), action.bytes.end());
-        if (!flush(client)) {
-            return false;
-        }
-        if (!action.line.empty()) {
-            printLine(action.line);
-        }
-    }
-    return true;
 }
 
 bool SimServer::flush(Client& client) {

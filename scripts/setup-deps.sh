@@ -1,17 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tarnwick need,
-# when any of them is missing. Needs root or sudo.
+# Installs the Debian packages that Tarnwick needs, when any of them is missing.
+# Needs root or sudo.
+#
+#   scripts/setup-deps.sh run    what building and running the program needs
+#   scripts/setup-deps.sh test   that, and what the tests, the sanitizer and
+#                                fuzzing builds, the benchmarks and the package
+#                                checks add (the default)
 set -euo pipefail
 
-packages=(
+# Building the program and the simulated device, and the program's fonts: the
+# designed look-alike and the scalable face that stands in at other scales,
+# with a general fallback for any character they lack.
+run_packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
+    fonts-wine fonts-liberation fonts-dejavu-core
+)
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
+    # An X server of the tests' own, and reading it from outside the toolkit.
     xvfb xauth x11-utils libxcb1-dev
-    fonts-wine fonts-dejavu-core
+    # The desktop entry: checked, and launched as a desktop does.
+    desktop-file-utils libglib2.0-bin
+    # The Debian packages: made with cpack (dpkg-shlibdeps, file) and checked.
+    dpkg-dev file lintian
+    # The Windows builds: MinGW-w64 cross compilers, Wine to run the 64-bit one,
+    # and icotool for the program's icon resource.
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 icoutils
 )
+
+case "${1:-test}" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: scripts/setup-deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,6 +5,8 @@
 #include "TarnwickApplication.h"
 #include "TextRules.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLocale>
 #include <QResizeEvent>
@@ -14,13 +16,36 @@
 
 namespace tarnwick {
 
+namespace {
+
+// A plain widget reads to screen readers as a filler; the main window is to be
+// announced as the program's window, as desktop programs' are, with the
+// caption as its name.
+QAccessibleInterface* mainFormAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(TMainForm::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent)
     , link_(*this) {
+    [[maybe_unused]] static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(mainFormAccessible);
+        return true;
+    }();
     setupUi(this);
 
     // The notice lies beneath the two buttons, so a shown button covers it.
+    // Covered, it is hidden too, so that screen readers do not report it.
     Label1->lower();
+    ConnectButton->installEventFilter(this);
+    DisconnectButton->installEventFilter(this);
+    uncoverNotice();
 
     formScrollBar_ = new QScrollBar(Qt::Vertical, this);
     formScrollBar_->setFocusPolicy(Qt::NoFocus);
@@ -173,8 +198,15 @@ void TMainForm::arrange() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MainScroll->widget() && event->type() == QEvent::Resize) {
         arrangeScrollContent();
+    } else if ((watched == ConnectButton || watched == DisconnectButton) &&
+               (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        uncoverNotice();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::uncoverNotice() {
+    Label1->setVisible(ConnectButton->isHidden() && DisconnectButton->isHidden());
 }
 
 void TMainForm::arrangeScrollContent() {

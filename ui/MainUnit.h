@@ -69,6 +69,8 @@ private:
     void arrange();
     void arrangeScrollContent();
     void showButton(QPushButton* button, bool visible);
+    // Shows the "Connecting..." notice exactly while neither button covers it.
+    void uncoverNotice();
     void runProcedure(void (CalibrationLink::*procedure)());
     void readDecimalSeparator();
 

@@ -1,14 +1,17 @@
-// The application object: the program's font and icon, its title, and the
-// default display of an error that an event handler leaves unhandled.
+// The application object: the program's font and icon, its title, the name of
+// its desktop entry, and the default display of an error that an event handler
+// leaves unhandled.
 #pragma once
 
 #include <QApplication>
+#include <QFont>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
 
 class QMessageBox;
+class QScreen;
 
 namespace tarnwick {
 
@@ -26,6 +29,10 @@ public:
     // Derived from the executable's name; the caption of the error box.
     const QString& title() const { return title_; }
 
+    // The font of every window for screens of the given device pixel ratio:
+    // the designed look at the window's pixel sizes, sharp at any scale.
+    static QFont windowFont(qreal devicePixelRatio);
+
     // The error box for `message`: critical icon, one OK button, modal for the
     // whole application, captioned with the title.
     std::unique_ptr<QMessageBox> makeErrorBox(const QString& message) const;
@@ -41,6 +48,11 @@ public:
     std::function<void(QMessageBox&)> showErrorBox;
 
 private:
+    // Takes the font for the screens there are now; again whenever one comes,
+    // goes or changes its resolution, since a window may move to any of them.
+    void chooseFont();
+    void followScreen(QScreen* screen);
+
     QString title_;
 };
 

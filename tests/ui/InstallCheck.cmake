@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a scratch prefix and checks that the program, the
 # library it needs, its desktop entry and its icon arrive where a desktop finds
-# them. Run with -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=...
+# them, and that the entry names the installed program by its full path. Run
+# with -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=...; a PREFIX with a space in it
+# checks how the entry quotes the path.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 OUTPUT_QUIET RESULT_VARIABLE installed)
@@ -9,7 +11,7 @@ if(NOT installed EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${installed}")
 endif()
 
-foreach(file bin/Tarnwick share/applications/tarnwick.desktop
+foreach(file bin/Tarnwick bin/quorvix-sim share/applications/tarnwick.desktop
              share/icons/hicolor/48x48/apps/tarnwick.png
              share/icons/hicolor/256x256/apps/tarnwick.png)
     if(NOT EXISTS "${PREFIX}/${file}")
@@ -17,16 +19,36 @@ foreach(file bin/Tarnwick share/applications/tarnwick.desktop
     endif()
 endforeach()
 
-file(STRINGS "${PREFIX}/share/applications/tarnwick.desktop" entry)
-foreach(line "Exec=Tarnwick" "Icon=tarnwick" "Type=Application" "Name=Tarnwick")
+# Files that only the Debian packages carry stay out of a plain installation.
+foreach(file share/doc share/lintian)
+    if(EXISTS "${PREFIX}/${file}")
+        message(FATAL_ERROR "installed, though only the packages should carry it: ${file}")
+    endif()
+endforeach()
+
+set(entry_file "${PREFIX}/share/applications/tarnwick.desktop")
+execute_process(COMMAND desktop-file-validate "${entry_file}"
+                OUTPUT_VARIABLE complaints ERROR_VARIABLE complaints RESULT_VARIABLE valid)
+if(NOT valid EQUAL 0 OR NOT complaints STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate finds fault with the entry:\n${complaints}")
+endif()
+
+# A path with a space is quoted, as a command line in an entry must be.
+set(exec "${PREFIX}/bin/Tarnwick")
+if(exec MATCHES " ")
+    set(exec "\"${exec}\"")
+endif()
+file(STRINGS "${entry_file}" entry)
+foreach(line "Exec=${exec}" "Icon=tarnwick" "Type=Application" "Name=Tarnwick"
+             "StartupWMClass=Tarnwick")
     if(NOT line IN_LIST entry)
-        message(FATAL_ERROR "desktop entry lacks ${line}")
+        message(FATAL_ERROR "desktop entry lacks ${line}:\n${entry}")
     endif()
 endforeach()
 
 # The installed program finds its device library inside the installation.
 execute_process(COMMAND ldd "${PREFIX}/bin/Tarnwick" OUTPUT_VARIABLE libraries)
-string(REGEX MATCH "libquorvix[^ ]* => ([^ ]+)" found "${libraries}")
+string(REGEX MATCH "libquorvix[^ ]* => ([^\n]+) \\(0x" found "${libraries}")
 if(NOT found)
     message(FATAL_ERROR "the installed program does not find libquorvix.so:\n${libraries}")
 endif()

@@ -4,6 +4,7 @@
 #include "MainUnit.h"
 #include "SimulatedDevice.h"
 #include "TarnwickApplication.h"
+#include "VirtualScreen.h"
 #include "XProbe.h"
 
 #include <QProcess>
@@ -20,62 +21,10 @@
 
 namespace tarnwick::test {
 
+using tools::VirtualScreen;
 using tools::XProbe;
 
-namespace {
-
-// An Xvfb on the first free display number, which it reports through a pipe.
-class VirtualScreen {
-public:
-    VirtualScreen() {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(pipeEnds[0]);
-            const std::string fd = std::to_string(pipeEnds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        std::string number;
-        pollfd readable{pipeEnds[0], POLLIN, 0};
-        char c = 0;
-        // Xvfb writes the number and a newline once it accepts clients.
-        while (poll(&readable, 1, 20000) == 1 && read(pipeEnds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(pipeEnds[0]);
-        if (number.empty()) {
-            stop();
-            throw std::runtime_error("Xvfb did not start");
-        }
-        display_ = QByteArray(":") + QByteArray::fromStdString(number);
-    }
-
-    ~VirtualScreen() { stop(); }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-
-    const QByteArray& display() const { return display_; }
-
-private:
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-    pid_t pid_ = -1;
-    QByteArray display_;
-};
-
-} // namespace
+namespace {} // namespace
 
 class ScreenTest : public QObject {
     Q_OBJECT

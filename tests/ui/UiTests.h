@@ -12,6 +12,9 @@ std::unique_ptr<QObject> makeRangeFrameTest();
 std::unique_ptr<QObject> makeMainFormTest();
 std::unique_ptr<QObject> makeMainFormDeviceTest();
 std::unique_ptr<QObject> makeMainFormFaultTest();
+std::unique_ptr<QObject> makeFontScaleTest();
+std::unique_ptr<QObject> makeAccessibilityTest();
+std::unique_ptr<QObject> makeDesktopEntryTest();
 
 // Runs one test class as QTest::qExec does, with the program's own application
 // object (its font, its title and its error display are part of what is

@@ -1,0 +1,97 @@
+#include "Connection.h"
+
+#include "QuorvixLibrary.h"
+#include "QuorvixWire.h"
+
+#include <array>
+#include <chrono>
+
+namespace quorvix {
+
+namespace {
+
+// Room for a reply and more: bytes that follow a reply in the same read show
+// that the stream is out of step, at no cost of a system call of their own.
+constexpr std::size_t ReceiveRoom = 4 * wire::ReplySize;
+
+} // namespace
+
+Connection::Connection(net::Socket socket)
+    : socket_(std::move(socket)) {}
+
+std::uint32_t Connection::breakWith(std::uint32_t code) {
+    broken_ = true;
+    socket_.shutdown();
+    return code;
+}
+
+void Connection::close() {
+    closed_ = true;
+    // Every call looks at closed_ under the lock before it sends, so only a
+    // call inside its exchange right now needs waking; a shutdown does that.
+    // Without one, the socket closes with the last reference, at no cost of
+    // a system call of its own.
+    if (requestMutex_.try_lock()) {
+        requestMutex_.unlock();
+        return;
+    }
+    socket_.shutdown();
+}
+
+std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double offset) {
+    const std::lock_guard lock(requestMutex_);
+    if (closed_) {
+        return ErrorNoConnection;
+    }
+    if (broken_) {
+        return ErrorConnectionLost;
+    }
+    if (strayBytes_) {
+        return breakWith(ErrorBadReply);
+    }
+
+    // The socket blocks with the reply time-out armed once at connect, so a
+    // healthy exchange is one send and one receive, and a lost connection
+    // shows in their results.
+    const auto deadline = net::Clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
+    const auto request = wire::encodeRequest({range, scale, offset});
+    const net::Transfer sent = socket_.sendAll(request);
+    if (sent.status != net::Io::Done) {
+        // Overtaken by Disconnect: nothing went out, so the call never was.
+        if (closed_ && sent.size == 0) {
+            broken_ = true;
+            return ErrorNoConnection;
+        }
+        return breakWith(ErrorConnectionLost);
+    }
+
+    std::array<std::uint8_t, ReceiveRoom> received{};
+    std::size_t got = 0;
+    while (got < wire::ReplySize) {
+        const std::span<std::uint8_t> room(received.data() + got, received.size() - got);
+        const net::Transfer part =
+            got == 0 ? socket_.receiveSome(room) : socket_.receiveSomeBefore(room, deadline);
+        switch (part.status) {
+        case net::Io::Done:
+            got += part.size;
+            continue;
+        case net::Io::Closed:
+            // Cut short by the device: what came is not a reply.
+            return breakWith(got == 0 ? ErrorConnectionLost : ErrorBadReply);
+        case net::Io::TimedOut:
+            // The stream is out of step now: a late reply must not be taken
+            // for the answer to the next request.
+            return breakWith(ErrorTimeout);
+        case net::Io::Failed:
+            return breakWith(ErrorConnectionLost);
+        }
+    }
+    std::uint32_t status = 0;
+    if (wire::decodeReply(received.data(), wire::ReplySize, status) != wire::DecodeResult::Ok) {
+        return breakWith(ErrorBadReply);
+    }
+    strayBytes_ = got > wire::ReplySize;
+    return status;
+}
+
+} // namespace quorvix

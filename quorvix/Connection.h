@@ -1,0 +1,45 @@
+// One open, greeted connection to the device, and the exchange of a write
+// request for its reply on it.
+#pragma once
+
+#include "Socket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace quorvix {
+
+class Connection {
+public:
+    explicit Connection(net::Socket socket);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Sends one write request and waits for its reply. Returns the device's
+    // status or one of the library's Error* codes. Calls are served one at a
+    // time, in the order they take the lock.
+    std::uint32_t setRangeCal(std::int32_t range, double scale, double offset);
+
+    // Ends the connection for good, from any thread. Calls waiting for their
+    // turn return ErrorNoConnection without sending; a call in the middle of
+    // its exchange returns at once with ErrorConnectionLost. Nothing is sent
+    // once this has returned.
+    void close();
+
+private:
+    // Closes the stream after a fault; later calls fail at once.
+    std::uint32_t breakWith(std::uint32_t code);
+
+    // Requests on one connection must not interleave on the stream.
+    std::mutex requestMutex_;
+    net::Socket socket_;
+    std::atomic<bool> closed_{false};
+    // Guarded by requestMutex_.
+    bool broken_ = false;
+    // Bytes nobody asked for came with the last reply; the next call reports
+    // them instead of sending. Guarded by requestMutex_.
+    bool strayBytes_ = false;
+};
+
+} // namespace quorvix

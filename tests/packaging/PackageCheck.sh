@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the two Debian packages from a build folder with cpack, checks their
+# metadata and lintian's verdict, and installs them with dpkg into a fresh root
+# whose package database holds this machine's packages, so that dependencies
+# are judged as on a real system.
+#
+#   PackageCheck.sh BUILD_DIR VERSION SCRATCH_DIR
+set -euo pipefail
+
+build=$1
+version=$2
+scratch=$3
+
+fail() {
+    echo "PackageCheck: $*" >&2
+    exit 1
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/packages" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$scratch/cpack.log")"
+
+arch=$(dpkg --print-architecture)
+program=$scratch/packages/tarnwick_${version}_${arch}.deb
+standin=$scratch/packages/quorvix-standin_${version}_${arch}.deb
+for deb in "$program" "$standin"; do
+    [[ -f $deb ]] || fail "cpack made no $(basename "$deb")"
+done
+
+field() { dpkg-deb --field "$1" "$2"; }
+for deb in "$program" "$standin"; do
+    [[ $(field "$deb" Version) == "$version" ]] ||
+        fail "$(basename "$deb") has version $(field "$deb" Version), not $version"
+done
+[[ $(field "$program" Package) == tarnwick ]] || fail "the program's package is not named tarnwick"
+[[ $(field "$standin" Package) == quorvix-standin ]] || fail "the stand-in's package is not named quorvix-standin"
+[[ ", $(field "$program" Depends), " == *", libquorvix, "* ]] ||
+    fail "tarnwick does not depend on libquorvix: $(field "$program" Depends)"
+for relation in Provides Conflicts Replaces; do
+    [[ $(field "$standin" "$relation") == libquorvix ]] ||
+        fail "quorvix-standin's $relation is not libquorvix: $(field "$standin" "$relation")"
+done
+# The stand-in says what it is in its synopsis.
+[[ $(field "$standin" Description | head -n 1) == *stand-in* ]] ||
+    fail "quorvix-standin's synopsis does not call it a stand-in"
+
+# Everything lintian flags is fixed or overridden with a reason.
+lintian --fail-on error,warning "$program" "$standin" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian finds errors or warnings: $(cat "$scratch/lintian.log")"
+
+# A fresh root that knows this machine's packages (the libraries the program
+# needs) and nothing of ours. Our scripts do nothing that needs a chroot.
+root=$scratch/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers" "$root/var/log"
+# Paragraph by paragraph, leaving out any of ours and any other provider of the
+# device library that this machine may have installed.
+awk -v RS= -v ORS='\n\n' \
+    '!/(^|\n)Package: (tarnwick|quorvix-standin)(\n|$)/ && !/\nProvides:[^\n]*libquorvix/' \
+    /var/lib/dpkg/status >"$admin/status"
+: >"$admin/available"
+# Empty file lists: dpkg asks for each package's, and their files are not there.
+dpkg-query --show --showformat='${binary:Package}\n' | while IFS= read -r package; do
+    : >"$admin/info/$package.list"
+done
+in_root() {
+    dpkg --root="$root" --force-not-root --force-script-chrootless --log=/dev/null "$@"
+}
+
+# Without a device library the program does not install.
+if in_root --install "$program" >"$scratch/alone.log" 2>&1; then
+    fail "tarnwick installed without any provider of libquorvix"
+fi
+grep -q 'depends on libquorvix' "$scratch/alone.log" || fail "dpkg refused tarnwick for another reason: $(cat "$scratch/alone.log")"
+
+# With the stand-in it does.
+in_root --install "$standin" >"$scratch/standin.log" 2>&1 ||
+    fail "quorvix-standin did not install: $(cat "$scratch/standin.log")"
+in_root --configure tarnwick >"$scratch/configure.log" 2>&1 ||
+    fail "tarnwick did not install beside the stand-in: $(cat "$scratch/configure.log")"
+for package in tarnwick quorvix-standin; do
+    [[ $(in_root --status "$package" | sed -n 's/^Status: //p') == "install ok installed" ]] ||
+        fail "$package is not installed"
+done
+
+for file in usr/bin/Tarnwick usr/bin/quorvix-sim usr/share/applications/tarnwick.desktop \
+    usr/share/icons/hicolor/48x48/apps/tarnwick.png usr/share/icons/hicolor/256x256/apps/tarnwick.png \
+    usr/share/doc/tarnwick/copyright usr/share/doc/quorvix-standin/copyright; do
+    [[ -f $root/$file ]] || fail "not installed: $file"
+done
+library=$(in_root --listfiles quorvix-standin | grep '/libquorvix\.so$') ||
+    fail "quorvix-standin holds no libquorvix.so"
+[[ $library == /usr/lib/* ]] || fail "libquorvix.so lies outside the loader's path: $library"
+
+entry=$root/usr/share/applications/tarnwick.desktop
+grep -qx 'Exec=/usr/bin/Tarnwick' "$entry" || fail "the entry does not start /usr/bin/Tarnwick: $(cat "$entry")"
+desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with the entry"
+# The loader finds the library in its own path; the program brings no search
+# path that could pass over the device's library.
+readelf -d "$root/usr/bin/Tarnwick" | grep -q 'NEEDED.*\[libquorvix\.so\]' ||
+    fail "the program does not need libquorvix.so"
+if readelf -d "$root/usr/bin/Tarnwick" | grep -q -E 'RUNPATH|RPATH'; then
+    fail "the installed program carries a library search path"
+fi
+
+# The stand-in goes only with the program.
+if in_root --remove quorvix-standin >"$scratch/remove.log" 2>&1; then
+    fail "quorvix-standin was removed from under tarnwick"
+fi
+
+# Another provider of libquorvix, as the device's own library package would be,
+# cannot lie beside the stand-in.
+device=$scratch/device
+mkdir -p "$device/DEBIAN"
+cat >"$device/DEBIAN/control" <<CONTROL
+Package: device-library
+Version: 1.0
+Architecture: $arch
+Maintainer: Device maker <device@example.org>
+Provides: libquorvix
+Description: the device's own client library
+ A package of nothing but its name, for the test.
+CONTROL
+dpkg-deb --build --root-owner-group "$device" "$scratch/device-library.deb" >/dev/null
+if in_root --install "$scratch/device-library.deb" >"$scratch/device.log" 2>&1; then
+    fail "a second provider of libquorvix installed beside the stand-in"
+fi
+grep -q 'quorvix-standin conflicts with libquorvix' "$scratch/device.log" || fail "dpkg refused the device's library for another reason: $(cat "$scratch/device.log")"
+
+echo "PackageCheck: both packages are sound"
