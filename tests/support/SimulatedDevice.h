@@ -1,10 +1,6 @@
 // Test fixtures around quorvix-sim: a simulated device running on a free
 // loopback port for the length of a test, and a one-shot run of the program
 // for testing its command line.
-//
-// Built for Windows, the device is the Linux quorvix-sim all the same: a test
-// under Wine starts it through device-leash (DeviceLeash.cpp), which stands in
-// for the pipes and signals that Wine cannot give it.
 #pragma once
 
 #include "RangeTable.h"
@@ -15,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -62,25 +59,16 @@ public:
     static std::vector<std::string> untouchedWrites(int count = RangeCount);
 
 private:
-    // Starts the device with `args` and the readers of its output.
-    void start(const std::vector<std::string>& args);
-    // What the readers hand over.
-    void takeOutputLine(std::string line);
-    void takeErrorLine(std::string line);
-    void outputEnded();
-
-#if defined(_WIN32)
-    // Reads the leash's tagged lines until it has reported the end.
-    void readLeash();
-
-    // The test's end of the connection to the leash (a SOCKET).
-    std::uintptr_t leash_ = ~std::uintptr_t{0};
-    bool stopped_ = false;
-#else
     void readOutput(int fd);
     void readErrors(int fd);
 
-    int pid_ = -1;
+    pid_t pid_ = -1;
+#if defined(_WIN32)
+    // Under Wine the device runs through device-leash (SimulatedDeviceWin32.cpp):
+    // the test's end of the connection to it, a SOCKET, and its reader.
+    std::uintptr_t leash_ = ~std::uintptr_t{0};
+    bool stopped_ = false;
+    void readLeash();
 #endif
     int exitStatus_ = -1;
     std::uint16_t port_ = 0;
@@ -95,7 +83,6 @@ private:
     std::vector<std::string> errorLines_;
 };
 
-#if !defined(_WIN32)
 // One complete run of quorvix-sim, for its command line.
 struct SimulatorRun {
     int exitStatus = -1; // or 128 + signal
@@ -106,6 +93,5 @@ struct SimulatorRun {
 // Runs quorvix-sim with `args` until it ends; kills it after `timeout`.
 SimulatorRun runSimulator(const std::vector<std::string>& args,
                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
-#endif
 
 } // namespace tarnwick

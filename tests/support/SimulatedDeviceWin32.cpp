@@ -1,11 +1,13 @@
-// The simulated device for a Windows test under Wine: the Linux quorvix-sim,
-// started through device-leash. Wine starts a Linux program but hands it no
-// pipe and no way back to signal it; it does hand it a socket. So the test
-// gives the leash one end of a loopback connection as standard input and
+// SimulatedDevice for a Windows test under Wine: the Linux quorvix-sim, started
+// through device-leash (DeviceLeash.cpp). Wine starts a Linux program but hands
+// it no pipe and no way back to signal it; it does hand it a socket. So the
+// test gives the leash one end of a loopback connection as standard input and
 // output, reads the device's tagged lines from the other end, and closes it to
 // stop the device.
 #include "SimulatedDevice.h"
 
+#include <bit>
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -17,6 +19,10 @@ namespace tarnwick {
 
 namespace {
 
+constexpr std::string_view ListeningPrefix = "listening on ";
+// Time for the leash and the device to start and report the port, with room
+// for Wine and a machine busy with builds.
+constexpr auto StartTimeout = std::chrono::seconds(10);
 // Once asked to stop, the leash waits 5 s for the device before killing it.
 constexpr auto StopTimeout = std::chrono::seconds(10);
 
@@ -85,9 +91,18 @@ std::string quoted(const std::string& argument) {
     return text + '"';
 }
 
+void appendHex16(std::string& text, std::uint64_t bits) {
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), bits, 16).ptr;
+    text.append(static_cast<std::size_t>(16 - (end - digits)), '0');
+    text.append(digits, end);
+}
+
 } // namespace
 
-void SimulatedDevice::start(const std::vector<std::string>& args) {
+SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs) {
+    std::vector<std::string> args{"--listen", "127.0.0.1:0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     startWinsock();
     const auto [mine, theirs] = connectedPair();
     std::string command = quoted(DEVICE_LEASH_PATH) + ' ' + quoted(QUORVIX_SIM_PATH);
@@ -117,6 +132,23 @@ void SimulatedDevice::start(const std::vector<std::string>& args) {
     }
     leash_ = mine;
     reader_ = std::thread([this] { readLeash(); });
+
+    bool ready = false;
+    {
+        std::unique_lock lock(mutex_);
+        ready = changed_.wait_for(lock, StartTimeout, [this] {
+            return listening_ || outputClosed_;
+        }) && listening_;
+    }
+    if (!ready) {
+        const int status = stop();
+        throw std::runtime_error(command + " did not start listening (exit status " +
+                                 std::to_string(status) + ")");
+    }
+}
+
+SimulatedDevice::~SimulatedDevice() {
+    stop();
 }
 
 void SimulatedDevice::readLeash() {
@@ -136,20 +168,58 @@ void SimulatedDevice::readLeash() {
             const std::size_t space = line.find(' ');
             const std::string_view tag = line.substr(0, space);
             std::string text(space == std::string_view::npos ? "" : line.substr(space + 1));
-            if (tag == "out") {
-                takeOutputLine(std::move(text));
-            } else if (tag == "err") {
+            if (tag == "err") {
                 // Still the test's to see, as if the device wrote there itself.
                 std::fprintf(stderr, "%s\n", text.c_str());
-                takeErrorLine(std::move(text));
-            } else if (tag == "exit") {
-                const std::lock_guard lock(mutex_);
-                exitStatus_ = std::stoi(text);
             }
+            const std::lock_guard lock(mutex_);
+            if (tag == "out" && !listening_ && text.starts_with(ListeningPrefix)) {
+                hostText_ = text.substr(ListeningPrefix.size());
+                const auto colon = hostText_.rfind(':');
+                unsigned port = 0;
+                if (colon != std::string::npos) {
+                    std::from_chars(hostText_.data() + colon + 1,
+                                    hostText_.data() + hostText_.size(), port);
+                }
+                port_ = static_cast<std::uint16_t>(port);
+                listening_ = port != 0;
+            } else if (tag == "out") {
+                writes_.push_back(std::move(text));
+            } else if (tag == "err") {
+                errorLines_.push_back(std::move(text));
+            } else if (tag == "exit") {
+                std::from_chars(text.data(), text.data() + text.size(), exitStatus_);
+            }
+            changed_.notify_all();
         }
         pending.erase(0, start);
     }
-    outputEnded();
+    const std::lock_guard lock(mutex_);
+    outputClosed_ = true;
+    changed_.notify_all();
+}
+
+std::vector<std::string> SimulatedDevice::writes() {
+    const std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+std::vector<std::string> SimulatedDevice::waitForWrites(std::size_t count,
+                                                        std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return writes_.size() >= count || outputClosed_; });
+    return writes_;
+}
+
+void SimulatedDevice::clearWrites() {
+    const std::lock_guard lock(mutex_);
+    writes_.clear();
+    writes_.shrink_to_fit();
+}
+
+std::vector<std::string> SimulatedDevice::errorLines() {
+    const std::lock_guard lock(mutex_);
+    return errorLines_;
 }
 
 int SimulatedDevice::stop(int signal) {
@@ -172,6 +242,23 @@ int SimulatedDevice::stop(int signal) {
     }
     const std::lock_guard lock(mutex_);
     return exitStatus_;
+}
+
+std::string SimulatedDevice::writeLine(int range, double scale, double offset,
+                                       std::uint32_t result) {
+    std::string line = "range=" + std::to_string(range) + " scale=";
+    appendHex16(line, std::bit_cast<std::uint64_t>(scale));
+    line += " offset=";
+    appendHex16(line, std::bit_cast<std::uint64_t>(offset));
+    return line + " result=" + std::to_string(result);
+}
+
+std::vector<std::string> SimulatedDevice::untouchedWrites(int count) {
+    std::vector<std::string> lines;
+    for (int range = 0; range < count; ++range) {
+        lines.push_back(writeLine(range, 1.0, 0.0));
+    }
+    return lines;
 }
 
 } // namespace tarnwick
