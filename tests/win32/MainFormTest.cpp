@@ -1,6 +1,8 @@
 #include "Arrangement.h"
 #include "Controls.h"
 #include "RangeTable.h"
+#include "SimulatedDevice.h"
+#include "WideText.h"
 #include "Win32Tests.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +263,8 @@ TEST_F(MainFormTest, TabScrollsTheLeastToShowAField) {
 TEST_F(MainFormTest, HiddenButtonsAreSkippedAndLeaveNoFocus) {
     // Enter on the focused Connect button clicks it; it hides, and its
     // replacement does not take the focus.
+    SimulatedDevice device;
+    SetWindowTextW(form->HostEdit, toWide(device.hostText()).c_str());
     pressKey(*form, VK_TAB);
     ASSERT_EQ(GetFocus(), form->ConnectButton);
     pressKey(*form, VK_RETURN);
