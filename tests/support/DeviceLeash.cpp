@@ -37,7 +37,7 @@ constexpr int StopGraceMs = 5000;
 
 // The connection to the test: Wine hands it over non-blocking, so writing
 // waits for room instead of dropping lines.
-void send(std::string_view text) {
+void tell(std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
         if (n > 0) {
@@ -66,7 +66,7 @@ struct Stream {
         }
         if (n <= 0) {
             if (!pending.empty()) {
-                send(std::string(tag) + ' ' + pending + '\n');
+                tell(std::string(tag) + ' ' + pending + '\n');
             }
             ::close(fd);
             fd = -1;
@@ -76,7 +76,7 @@ struct Stream {
         std::size_t start = 0;
         for (std::size_t newline; (newline = pending.find('\n', start)) != std::string::npos;
              start = newline + 1) {
-            send(std::string(tag) + ' ' + pending.substr(start, newline + 1 - start));
+            tell(std::string(tag) + ' ' + pending.substr(start, newline + 1 - start));
         }
         pending.erase(0, start);
         return true;
@@ -123,20 +123,20 @@ int main(int argc, char** argv) {
     // A test that has gone must not end the leash before it stops the program.
     std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
-        send("err usage: device-leash PROGRAM [ARGUMENTS...]\nexit 2\n");
+        tell("err usage: device-leash PROGRAM [ARGUMENTS...]\nexit 2\n");
         return 2;
     }
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        send("err device-leash: no pipe\nexit 1\n");
+        tell("err device-leash: no pipe\nexit 1\n");
         return 1;
     }
     const pid_t pid = spawn(argv + 1, outPipe[1], errPipe[1]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (pid < 0) {
-        send(std::string("err device-leash: cannot start ") + argv[1] + "\nexit 127\n");
+        tell(std::string("err device-leash: cannot start ") + argv[1] + "\nexit 127\n");
         return 127;
     }
 
@@ -190,6 +190,6 @@ int main(int argc, char** argv) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    send("exit " + std::to_string(decodeStatus(status)) + '\n');
+    tell("exit " + std::to_string(decodeStatus(status)) + '\n');
     return 0;
 }
