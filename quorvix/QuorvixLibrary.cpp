@@ -14,7 +14,7 @@ using namespace quorvix;
 
 extern "C" {
 
-std::uint32_t ConnectA(const char* host, std::int32_t /*reserved*/) {
+std::uint32_t QUORVIX_CALL ConnectA(const char* host, std::int32_t /*reserved*/) {
     try {
         const ConnectTimeouts timeouts{std::chrono::milliseconds(ConnectTimeoutMs),
                                        std::chrono::milliseconds(GreetingTimeoutMs),
@@ -31,7 +31,7 @@ std::uint32_t ConnectA(const char* host, std::int32_t /*reserved*/) {
     return 0;
 }
 
-void Disconnect(std::uint32_t handle) {
+void QUORVIX_CALL Disconnect(std::uint32_t handle) {
     // A call in progress keeps the connection object alive until it returns;
     // closing it here makes sure that no call sends on it any more.
     if (const auto connection = HandleTable::instance().remove(handle)) {
@@ -39,8 +39,8 @@ void Disconnect(std::uint32_t handle) {
     }
 }
 
-std::uint32_t ADC_SetRangeCal(std::uint32_t handle, std::int32_t range, double scale,
-                              double offset) {
+std::uint32_t QUORVIX_CALL ADC_SetRangeCal(std::uint32_t handle, std::int32_t range, double scale,
+                                           double offset) {
     const auto connection = handle == 0 ? nullptr : HandleTable::instance().find(handle);
     if (!connection) {
         return ErrorNoConnection;
@@ -51,7 +51,7 @@ std::uint32_t ADC_SetRangeCal(std::uint32_t handle, std::int32_t range, double s
     return connection->setRangeCal(range, scale, offset);
 }
 
-const char* quorvix_strerror(std::uint32_t code) {
+const char* QUORVIX_CALL quorvix_strerror(std::uint32_t code) {
     switch (code) {
     case wire::StatusOk:
         return "success";

@@ -1,4 +1,5 @@
-// libquorvix.so: the client library of the Quorvix analog input device.
+// libquorvix.so (Quorvix.dll on Windows): the client library of the Quorvix
+// analog input device.
 //
 // ConnectA reads the host text, looks a name up on a thread of its own (so the
 // connect deadline bounds the lookup too), opens a TCP connection and waits
@@ -9,10 +10,11 @@
 // own time-out below, so no call blocks for long; callers set none of their
 // own.
 //
-// Inside, a socket layer (Socket.h, SocketPosix.cpp) is the only code that
-// calls the system; connecting and greeting (DeviceConnect), the bounded name
-// lookup (NameLookup), one connection's exchange (Connection) and the handle
-// table (HandleTable) sit above it, and this header's functions on top.
+// Inside, a socket layer (Socket.h, with SocketPosix.cpp on Linux and
+// SocketWin32.cpp on Windows) is the only code that calls the system;
+// connecting and greeting (DeviceConnect), the bounded name lookup
+// (NameLookup), one connection's exchange (Connection) and the handle table
+// (HandleTable) sit above it, and this header's functions on top.
 //
 // Threads: every function may be called from any thread, at any time, on any
 // handle. Calls on one handle are served one at a time, in the order they get
@@ -29,10 +31,17 @@
 
 #include <cstdint>
 
-#if defined(QUORVIX_BUILDING_LIBRARY)
+#if defined(_WIN32)
+// Quorvix.dll: cdecl, exported under the plain names that QuorvixLibrary.def
+// lists, as the device's own DLL does.
+#define QUORVIX_EXPORT
+#define QUORVIX_CALL __cdecl
+#elif defined(QUORVIX_BUILDING_LIBRARY)
 #define QUORVIX_EXPORT __attribute__((visibility("default")))
+#define QUORVIX_CALL
 #else
 #define QUORVIX_EXPORT
+#define QUORVIX_CALL
 #endif
 
 namespace quorvix {
@@ -89,30 +98,38 @@ extern "C" {
 // ConnectTimeoutMs + GreetingTimeoutMs, whatever the name service does.
 //
 // Return value: a nonzero handle, not reused while it is open. On failure 0,
-// with errno set to one of:
-//   EINVAL        `host` is null, empty or malformed (spaces, a bad port, a
-//                 padded address, a link-local address without its zone, ...)
-//   ENXIO         the name, or the interface that a zone names, is not known
-//   EAGAIN        the name could not be looked up now: the name service failed
-//                 for the moment or did not answer within ConnectTimeoutMs (the
-//                 code the resolver gives when its own time-outs run out)
-//   ECONNREFUSED  nothing listens at the address
-//   ETIMEDOUT     no connection or no greeting within its time-out
-//   EHOSTUNREACH  the host cannot be reached
-//   ENETUNREACH   the network cannot be reached, or the address family is not
-//                 available on this machine
-//   ECONNRESET    the device closed or reset the connection before greeting
-//   EPROTO        the greeting was not a Quorvix greeting of protocol version 1
-//   EMFILE, ENFILE, ENOMEM  out of file descriptors or memory
-//   EIO           any other failure reported by the system
-// On success errno is unspecified.
-QUORVIX_EXPORT std::uint32_t ConnectA(const char* host, std::int32_t reserved);
+// with the reason where the system keeps a thread's last error: errno here,
+// and on Windows GetLastError, with the Winsock code given second:
+//   EINVAL, WSAEINVAL (10022)  `host` is null, empty or malformed (spaces, a
+//                 bad port, a padded address, a link-local address without
+//                 its zone, ...)
+//   ENXIO, WSAHOST_NOT_FOUND (11001)  the name, or the interface that a zone
+//                 names, is not known
+//   EAGAIN, WSATRY_AGAIN (11002)  the name could not be looked up now: the
+//                 name service failed for the moment or did not answer within
+//                 ConnectTimeoutMs (the code the resolver gives when its own
+//                 time-outs run out)
+//   ECONNREFUSED, WSAECONNREFUSED (10061)  nothing listens at the address
+//   ETIMEDOUT, WSAETIMEDOUT (10060)  no connection or no greeting within its
+//                 time-out
+//   EHOSTUNREACH, WSAEHOSTUNREACH (10065)  the host cannot be reached
+//   ENETUNREACH, WSAENETUNREACH (10051)  the network cannot be reached, or the
+//                 address family is not available on this machine
+//   ECONNRESET, WSAECONNRESET (10054)  the device closed or reset the
+//                 connection before greeting
+//   EPROTO, WSAEPROTONOSUPPORT (10043)  the greeting was not a Quorvix
+//                 greeting of protocol version 1
+//   EMFILE, ENFILE, ENOMEM; WSAEMFILE (10024), WSAENOBUFS (10055)  out of
+//                 file descriptors (sockets) or memory
+//   EIO, WSASYSCALLFAILURE (10107)  any other failure reported by the system
+// On success the last error is unspecified.
+QUORVIX_EXPORT std::uint32_t QUORVIX_CALL ConnectA(const char* host, std::int32_t reserved);
 
 // Closes the connection named by `handle` and forgets the handle. A handle of
 // 0, an unknown handle or one already disconnected is ignored. Returns at once,
 // also while other threads are inside ADC_SetRangeCal on the handle: nothing is
 // sent on the connection afterwards (see the threads paragraph above).
-QUORVIX_EXPORT void Disconnect(std::uint32_t handle);
+QUORVIX_EXPORT void QUORVIX_CALL Disconnect(std::uint32_t handle);
 
 // Writes the calibration of input range `range` (0 to 7): `scale` and
 // `offset` travel as their exact 64-bit patterns.
@@ -120,11 +137,11 @@ QUORVIX_EXPORT void Disconnect(std::uint32_t handle);
 // Return value: 0 on success; the device's own nonzero status, unchanged; or
 // one of the quorvix::Error* codes above. Blocks at most ReplyTimeoutMs after
 // its turn comes (plus the time to send 24 bytes).
-QUORVIX_EXPORT std::uint32_t ADC_SetRangeCal(std::uint32_t handle, std::int32_t range, double scale,
-                                             double offset);
+QUORVIX_EXPORT std::uint32_t QUORVIX_CALL ADC_SetRangeCal(std::uint32_t handle, std::int32_t range,
+                                                          double scale, double offset);
 
 // A short English name of an ADC_SetRangeCal code, for logs and tests: the
 // library's codes by meaning, 0 as success, anything else as a device status.
 // The text is static.
-QUORVIX_EXPORT const char* quorvix_strerror(std::uint32_t code);
+QUORVIX_EXPORT const char* QUORVIX_CALL quorvix_strerror(std::uint32_t code);
 }

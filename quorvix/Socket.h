@@ -2,7 +2,7 @@
 // API. Everything the system decides lives behind it: error numbers, name
 // lookup, non-blocking connect, TCP_NODELAY, time-outs on a socket, and
 // keeping a reset connection from raising SIGPIPE. SocketPosix.cpp serves
-// Linux; a Windows build replaces that one file with a Winsock twin.
+// Linux; SocketWin32.cpp, its Winsock twin, serves Windows.
 #pragma once
 
 #include <array>
@@ -40,7 +40,8 @@ struct ConnectError {
     Failure failure;
 };
 
-// Leaves `failure` where the caller of ConnectA looks for it: errno here.
+// Leaves `failure` where the caller of ConnectA looks for it: errno on Linux,
+// the thread's last error (a Winsock code) on Windows.
 void setLastError(Failure failure);
 
 // One address to connect to, opaque outside the socket layer. Room for the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <winsock2.h>
 
 namespace tarnwick::test {
 namespace {
@@ -298,7 +299,7 @@ TEST_F(MainFormTest, CaptionIsTheStatusLine) {
     SetWindowTextW(form->HostEdit, L"");
     SendMessageW(form->Form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(form->ConnectButton), BN_CLICKED),
                  reinterpret_cast<LPARAM>(form->ConnectButton));
-    EXPECT_EQ(caption(), L"Error 10049 from Connect.");
+    EXPECT_EQ(caption(), L"Error " + std::to_wstring(WSAEINVAL) + L" from Connect.");
     EXPECT_TRUE(IsWindowVisible(form->ConnectButton));
 
     // A status in any text the core gives.
