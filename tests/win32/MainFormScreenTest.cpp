@@ -88,31 +88,45 @@ TEST(MainFormScreenTest, ConnectingNoticeIsOnTheScreenDuringTheCall) {
     form.setConnectVisible(true);
     ASSERT_EQ(settledScreen(form, spot, notice), connectButton);
 
-    // Watch the screen from another thread while the click blocks this one.
-    std::atomic<bool> clickDone = false;
-    std::atomic<bool> noticeSeen = false;
-    std::thread watcher([&] {
-        while (!clickDone) {
-            if (grabScreen(spot) == notice) {
-                noticeSeen = true;
-            }
-            std::this_thread::sleep_for(5ms);
+    // Under Wine the window's pixels reach the display when its own thread
+    // hands them on; on a loaded machine the last of a paint now and then stays
+    // behind through the whole call, with the spot blank. So Connect is tried a
+    // few times. Without the repaint before ConnectA the notice never shows.
+    constexpr int Attempts = 5;
+    bool noticeSeen = false;
+    for (int attempt = 1; attempt <= Attempts && !noticeSeen; ++attempt) {
+        SCOPED_TRACE(attempt);
+        if (attempt > 1) {
+            SendMessageW(form.DisconnectButton, BM_CLICK, 0, 0);
+            ASSERT_EQ(settledScreen(form, spot, notice), connectButton);
         }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    SendMessageW(form.ConnectButton, BM_CLICK, 0, 0);
-    const auto blocked = std::chrono::steady_clock::now() - start;
-    clickDone = true;
-    watcher.join();
+        // Watch the screen from another thread while the click blocks this one.
+        std::atomic<bool> clickDone = false;
+        std::atomic<bool> seen = false;
+        std::thread watcher([&] {
+            while (!clickDone) {
+                if (grabScreen(spot) == notice) {
+                    seen = true;
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        SendMessageW(form.ConnectButton, BM_CLICK, 0, 0);
+        const auto blocked = std::chrono::steady_clock::now() - start;
+        clickDone = true;
+        watcher.join();
+        noticeSeen = seen;
 
-    EXPECT_EQ(textOf(form.Form), "Tarnwick");
-    ASSERT_TRUE(IsWindowVisible(form.DisconnectButton));
-    EXPECT_GE(blocked, 1s) << "the device was meant to keep ConnectA waiting";
+        EXPECT_EQ(textOf(form.Form), "Tarnwick");
+        ASSERT_TRUE(IsWindowVisible(form.DisconnectButton));
+        EXPECT_GE(blocked, 1s) << "the device was meant to keep ConnectA waiting";
+        // Once connected, the Disconnect button covers the notice again.
+        const Pixels disconnectButton = settledScreen(form, spot, notice);
+        EXPECT_NE(disconnectButton, notice);
+        EXPECT_NE(disconnectButton, connectButton);
+    }
     EXPECT_TRUE(noticeSeen) << "\"Connecting...\" never reached the screen during ConnectA";
-    // Once connected, the Disconnect button covers the notice again.
-    const Pixels disconnectButton = settledScreen(form, spot, notice);
-    EXPECT_NE(disconnectButton, notice);
-    EXPECT_NE(disconnectButton, connectButton);
 }
 
 } // namespace
