@@ -3,6 +3,7 @@
 # Needs root or sudo.
 #
 #   scripts/setup-deps.sh run    what building and running the program needs
+#   scripts/setup-deps.sh windows  that, and the Windows cross-builds and Wine
 #   scripts/setup-deps.sh test   that, and what the tests, the sanitizer and
 #                                fuzzing builds, the benchmarks and the package
 #                                checks add (the default)
@@ -16,6 +17,11 @@ run_packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-wine fonts-liberation fonts-dejavu-core
 )
+# The Windows builds: MinGW-w64 cross compilers, Wine to run the 64-bit one,
+# and icotool for the program's icon resource.
+windows_packages=(
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 icoutils
+)
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
@@ -25,16 +31,14 @@ test_packages=(
     desktop-file-utils libglib2.0-bin
     # The Debian packages: made with cpack (dpkg-shlibdeps, file) and checked.
     dpkg-dev file lintian
-    # The Windows builds: MinGW-w64 cross compilers, Wine to run the 64-bit one,
-    # and icotool for the program's icon resource.
-    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 icoutils
 )
 
 case "${1:-test}" in
 run) packages=("${run_packages[@]}") ;;
-test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+windows) packages=("${run_packages[@]}" "${windows_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${windows_packages[@]}" "${test_packages[@]}") ;;
 *)
-    echo "usage: scripts/setup-deps.sh [run|test]" >&2
+    echo "usage: scripts/setup-deps.sh [run|windows|test]" >&2
     exit 2
     ;;
 esac

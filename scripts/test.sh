@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and checks Tarnwick the way CI does:
 # the format of every C++ file, every test suite with warnings as errors, both
-# Windows builds (the 64-bit one tested under Wine, the 32-bit one checked
-# without running), the same Linux suites under the address and
-# undefined-behaviour sanitizers, each fuzz target for a bounded time, and one
-# quick run of the benchmarks to show that they still build and run.
+# Windows builds and their zips (the 64-bit one tested under Wine, also against
+# the Linux quorvix-sim built first; the 32-bit one checked without running),
+# the same Linux suites under the address and undefined-behaviour sanitizers,
+# each fuzz target for a bounded time, and one quick run of the benchmarks to
+# show that they still build and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

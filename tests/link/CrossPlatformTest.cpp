@@ -1,16 +1,21 @@
 // The procedures through the Windows Quorvix.dll, under Wine, against the
 // Linux quorvix-sim on a loopback port: the pairing a technician has who runs
 // Tarnwick.exe against a device, with every bit checked in the device's
-// lines. The device runs for the whole program (a CTest fixture) with range 7
-// failing with the largest status, and writes its lines to DEVICE_LOG.
+// lines. Two devices run for the whole program (CTest fixtures): one with
+// range 7 failing with the largest status, writing its lines to DEVICE_LOG,
+// and one that answers later than the library waits (SLOW_DEVICE_LOG).
 #include "CalibrationLink.h"
+#include "DeviceTimes.h"
+#include "Quorvix.h"
 #include "QuorvixLibrary.h"
 #include "RangeTable.h"
 #include "RecordingWindow.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -18,9 +23,9 @@
 namespace tarnwick {
 namespace {
 
-// Every line the device has written so far.
-std::vector<std::string> deviceLines() {
-    std::ifstream log(DEVICE_LOG);
+// Every line a device has written so far.
+std::vector<std::string> deviceLines(const char* logPath = DEVICE_LOG) {
+    std::ifstream log(logPath);
     std::vector<std::string> lines;
     for (std::string line; std::getline(log, line);) {
         lines.push_back(line);
@@ -28,9 +33,9 @@ std::vector<std::string> deviceLines() {
     return lines;
 }
 
-// "127.0.0.1:PORT", from the device's first line.
-std::string deviceAddress() {
-    const auto lines = deviceLines();
+// "127.0.0.1:PORT", from a device's first line.
+std::string deviceAddress(const char* logPath = DEVICE_LOG) {
+    const auto lines = deviceLines(logPath);
     const std::string prefix = "listening on ";
     if (lines.empty() || lines.front().rfind(prefix, 0) != 0) {
         return {};
@@ -143,6 +148,36 @@ TEST_F(CrossPlatformTest, FailedConnectGivesTheWinsockCode) {
         EXPECT_EQ(window.status, "Error " + std::to_string(code) + " from Connect.") << host;
         EXPECT_TRUE(window.connectVisible) << host;
     }
+}
+
+// The socket layer's waits on Winsock: the reply time-out armed on the socket
+// ends a call to a device that answers too late, and Disconnect from another
+// thread wakes a call blocked in its receive at once, instead of leaving it
+// to that time-out.
+static_assert(SLOW_DEVICE_DELAY_MS == LateReplyDelayMs,
+              "the slow device greets in time and answers too late");
+
+TEST(CrossPlatformLibraryTest, LateAnswerTimesOutAndDisconnectWakesABlockedCall) {
+    const std::string host = deviceAddress(SLOW_DEVICE_LOG);
+    ASSERT_FALSE(host.empty()) << "no device listening; see " << SLOW_DEVICE_LOG;
+
+    const std::uint32_t late = ConnectA(host.c_str(), 0);
+    ASSERT_NE(late, 0u) << "last error " << GetLastError();
+    EXPECT_EQ(ADC_SetRangeCal(late, 0, 1.0, 0.0), quorvix::ErrorTimeout);
+    EXPECT_EQ(ADC_SetRangeCal(late, 1, 1.0, 0.0), quorvix::ErrorConnectionLost);
+    Disconnect(late);
+
+    const std::uint32_t woken = ConnectA(host.c_str(), 0);
+    ASSERT_NE(woken, 0u) << "last error " << GetLastError();
+    std::uint32_t result = 0;
+    std::thread call([&] { result = ADC_SetRangeCal(woken, 2, 1.0, 0.0); });
+    // Long enough for the call to be inside its receive, well short of the
+    // reply time-out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(quorvix::ReplyTimeoutMs / 8));
+    Disconnect(woken);
+    call.join();
+    EXPECT_EQ(result, quorvix::ErrorConnectionLost)
+        << "a call woken by Disconnect reports the lost connection, not the time-out";
 }
 
 } // namespace

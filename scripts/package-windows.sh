@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds both Windows targets and makes a zip of each:
+#   build/win-i686/Tarnwick-VERSION-windows-i686.zip     the one that ships
+#   build/win-x64/Tarnwick-VERSION-windows-x86_64.zip
+# Each holds Tarnwick.exe at the top and our stand-in Quorvix.dll in
+# quorvix-standin/. Installs the cross compilers first when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup-deps.sh windows
+
+for preset in win-i686 win-x64; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" --target windows-zip
+done
+ls -1 build/win-i686/Tarnwick-*.zip build/win-x64/Tarnwick-*.zip
