@@ -10,12 +10,26 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#if defined(_WIN32)
+#include <winsock2.h>
+#endif
 
 namespace tarnwick {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// ConnectA's reasons: errno from libquorvix.so, Winsock codes from Quorvix.dll.
+#if defined(_WIN32)
+constexpr int Refused = WSAECONNREFUSED;
+constexpr int NoGreeting = WSAETIMEDOUT;
+constexpr int WrongProtocol = WSAEPROTONOSUPPORT;
+#else
+constexpr int Refused = ECONNREFUSED;
+constexpr int NoGreeting = ETIMEDOUT;
+constexpr int WrongProtocol = EPROTO;
+#endif
 
 template <typename Action> std::chrono::milliseconds timed(Action&& action) {
     const auto start = Clock::now();
@@ -51,9 +65,9 @@ void compareBlocked(Mismatches& mismatches, const char* click, std::chrono::mill
 
 const std::vector<ConnectFault>& connectFaults() {
     static const std::vector<ConnectFault> faults = {
-        {"nothing listening", {}, true, ECONNREFUSED},
-        {"never greets", {"--fault", "no-greeting"}, false, ETIMEDOUT},
-        {"wrong protocol version", {"--fault", "bad-version"}, false, EPROTO},
+        {"nothing listening", {}, true, Refused},
+        {"never greets", {"--fault", "no-greeting"}, false, NoGreeting},
+        {"wrong protocol version", {"--fault", "bad-version"}, false, WrongProtocol},
     };
     return faults;
 }

@@ -24,7 +24,7 @@ struct ConnectFault {
     // host names a port that refuses connections.
     std::vector<std::string> deviceArgs;
     bool nothingListens = false;
-    // errno that Connect reports.
+    // The reason Connect reports: errno on Linux, a Winsock code on Windows.
     int error = 0;
 };
 

@@ -154,19 +154,6 @@ int reap(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-void appendHex16(std::string& text, std::uint64_t bits) {
-    char digits[16];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), bits, 16).ptr;
-    text.append(static_cast<std::size_t>(16 - (end - digits)), '0');
-    text.append(digits, end);
-}
-
-template <typename Number> void appendDecimal(std::string& text, Number value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    text.append(digits, end);
-}
-
 // Reads `fd` to its end and closes it: each piece as it comes to `onChunk`
 // (if any), each complete line, without its newline, to `onLine`.
 void readLinesToEnd(int fd, const std::function<void(std::string_view)>& onChunk,
@@ -407,27 +394,6 @@ int SimulatedDevice::stop(int signal, std::chrono::milliseconds timeout) {
         errorReader_.join();
     }
     return exitStatus_;
-}
-
-std::string SimulatedDevice::writeLine(int range, double scale, double offset,
-                                       std::uint32_t result) {
-    std::string line = "range=";
-    appendDecimal(line, range);
-    line += " scale=";
-    appendHex16(line, std::bit_cast<std::uint64_t>(scale));
-    line += " offset=";
-    appendHex16(line, std::bit_cast<std::uint64_t>(offset));
-    line += " result=";
-    appendDecimal(line, result);
-    return line;
-}
-
-std::vector<std::string> SimulatedDevice::untouchedWrites(int count) {
-    std::vector<std::string> lines;
-    for (int range = 0; range < count; ++range) {
-        lines.push_back(writeLine(range, 1.0, 0.0));
-    }
-    return lines;
 }
 
 SimulatorRun runSimulator(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {

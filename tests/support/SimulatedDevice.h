@@ -119,6 +119,13 @@ private:
     // Standard output when the test reads it itself, else -1.
     int heldOutput_ = -1;
     std::string pendingOutput_;
+#if defined(_WIN32)
+    // Under Wine the device runs through device-leash (SimulatedDeviceWin32.cpp):
+    // the test's end of the connection to it, a SOCKET, and its reader.
+    std::uintptr_t leash_ = ~std::uintptr_t{0};
+    bool stopped_ = false;
+    void readLeash();
+#endif
     int exitStatus_ = -1;
     std::uint16_t port_ = 0;
     std::string hostText_;

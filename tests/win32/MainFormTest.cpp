@@ -1,11 +1,14 @@
 #include "Arrangement.h"
 #include "Controls.h"
 #include "RangeTable.h"
+#include "SimulatedDevice.h"
+#include "WideText.h"
 #include "Win32Tests.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <winsock2.h>
 
 namespace tarnwick::test {
 namespace {
@@ -261,6 +264,8 @@ TEST_F(MainFormTest, TabScrollsTheLeastToShowAField) {
 TEST_F(MainFormTest, HiddenButtonsAreSkippedAndLeaveNoFocus) {
     // Enter on the focused Connect button clicks it; it hides, and its
     // replacement does not take the focus.
+    SimulatedDevice device;
+    SetWindowTextW(form->HostEdit, toWide(device.hostText()).c_str());
     pressKey(*form, VK_TAB);
     ASSERT_EQ(GetFocus(), form->ConnectButton);
     pressKey(*form, VK_RETURN);
@@ -294,7 +299,7 @@ TEST_F(MainFormTest, CaptionIsTheStatusLine) {
     SetWindowTextW(form->HostEdit, L"");
     SendMessageW(form->Form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(form->ConnectButton), BN_CLICKED),
                  reinterpret_cast<LPARAM>(form->ConnectButton));
-    EXPECT_EQ(caption(), L"Error 10022 from Connect.");
+    EXPECT_EQ(caption(), L"Error " + std::to_wstring(WSAEINVAL) + L" from Connect.");
     EXPECT_TRUE(IsWindowVisible(form->ConnectButton));
 
     // A status in any text the core gives.
