@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -31,6 +32,9 @@ int nonBlockingTwin(int fd) {
 
 OutputStream::OutputStream(int fd)
     : fd_(fd) {
+    // Readers and clients that vanish are seen as write and send errors, from
+    // the first line on (help text into a closed pipe included).
+    std::signal(SIGPIPE, SIG_IGN);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISREG(status.st_mode)) {
         return; // a file takes what it is given without waiting for a reader

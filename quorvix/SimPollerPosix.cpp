@@ -23,8 +23,6 @@ extern "C" void requestStop(int) {
 } // namespace
 
 SimPoller::SimPoller() {
-    // Clients and readers that vanish are seen as send and write errors.
-    std::signal(SIGPIPE, SIG_IGN);
     sigset_t stopping;
     sigemptyset(&stopping);
     sigaddset(&stopping, SIGINT);
