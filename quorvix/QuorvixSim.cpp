@@ -1,62 +1,28 @@
 // quorvix-sim: a simulated Quorvix device for development and tests.
 //
-// This file holds what only a POSIX system has: the stopping signals and the
-// descriptor limit. The server and its output are reached through SimServer.
+// The command line is read by SimOptions; SimServer serves clients in one
+// loop that waits in SimPoller, which also takes the requests to stop; the
+// system's side of both is in the platform files (SimSocket*, SimPoller*,
+// SimOutput*).
 #include "SimOptions.h"
 #include "SimOutput.h"
+#include "SimPoller.h"
 #include "SimServer.h"
+#include "SimSocket.h"
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <string_view>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-// Descriptors kept back from clients: standard streams and their
-// non-blocking twins, the listening socket, and room to accept a connection
-// only to close it.
-constexpr rlim_t ReservedDescriptors = 16;
-// A signal must end the device within 100 ms in every state: what its reader
-// has not taken by then is given up.
+// A stop request must end the device within 100 ms in every state: what its
+// reader has not taken by then is given up.
 constexpr auto FinalFlush = std::chrono::milliseconds(40);
 // Text that ends the program anyway (help, a bad command line) may wait a
 // while for a slow reader.
 constexpr auto ClosingTextFlush = std::chrono::seconds(10);
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void requestStop(int) {
-    stopRequested = 1;
-}
-
-// Raises the soft descriptor limit to the hard one and returns how many
-// clients that leaves room for.
-std::size_t clientCapacity() {
-    // Without a limit to read, as many as any bench has had.
-    constexpr std::size_t Fallback = 256;
-    // An unlimited limit still has an end: past a million clients the poll
-    // loop itself is the bottleneck.
-    constexpr std::size_t Unlimited = 1 << 20;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return Fallback;
-    }
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
-            limit = raised;
-        }
-    }
-    if (limit.rlim_cur == RLIM_INFINITY) {
-        return Unlimited;
-    }
-    return limit.rlim_cur > ReservedDescriptors
-               ? static_cast<std::size_t>(limit.rlim_cur - ReservedDescriptors)
-               : 1;
-}
 
 void flushAll(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -69,9 +35,6 @@ void flushAll(std::chrono::milliseconds timeout) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Clients and readers that vanish are seen as send and write errors.
-    std::signal(SIGPIPE, SIG_IGN);
-
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto parsed = quorvix::sim::parseOptions(args);
     if (!parsed.options) {
@@ -86,29 +49,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // SIGINT and SIGTERM stay blocked except while the server waits, so a
-    // signal always ends that wait instead of slipping in before it.
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGINT);
-    sigaddset(&stopping, SIGTERM);
-    sigset_t waitMask;
-    sigprocmask(SIG_BLOCK, &stopping, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
-
-    struct sigaction action = {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
-    quorvix::sim::SimServer server(std::move(*parsed.options), clientCapacity());
+    // Before anything can be served, so that no stop request is lost.
+    quorvix::sim::SimPoller poller;
+    if (!poller.ready() || !quorvix::sim::startSockets()) {
+        flushAll(ClosingTextFlush);
+        return 1;
+    }
+    quorvix::sim::SimServer server(std::move(*parsed.options), quorvix::sim::clientCapacity());
     if (!server.listen()) {
         flushAll(ClosingTextFlush);
         return 1;
     }
-    const bool served = server.run(stopRequested, waitMask);
+    const bool served = server.run(poller);
     flushAll(FinalFlush);
     return served ? 0 : 1;
 }

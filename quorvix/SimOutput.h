@@ -3,20 +3,27 @@
 // never by a write that can block: a reader who stops reading (a pager, Ctrl+S
 // in a terminal) must not stall the device's loop or its handling of signals.
 // What the reader does not take yet waits here, in order, for the loop to
-// offer it again.
+// offer it again. On Windows, where a console or pipe cannot be written
+// without blocking, a writer thread of its own takes that wait, and wakes the
+// loop (SimPoller::wake) once everything is out.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#ifdef _WIN32
+#include <condition_variable>
+#include <mutex>
+#endif
 
 namespace quorvix::sim {
 
 class OutputStream {
 public:
-    // Writes to `fd`, through a non-blocking descriptor of its own where
-    // writing to `fd` could block (a pipe, a terminal).
+    // Writes to `fd` (1 or 2 on Windows, for its standard handles), through a
+    // non-blocking descriptor of its own where writing to `fd` could block (a
+    // pipe, a terminal).
     explicit OutputStream(int fd);
     ~OutputStream();
     OutputStream(const OutputStream&) = delete;
@@ -27,18 +34,32 @@ public:
     // Writes more of what waits, if the reader takes it now.
     void flush();
     // Everything written so far has reached the reader (or the reader is gone).
-    bool empty() const { return pending_.empty(); }
-    std::size_t pendingBytes() const { return pending_.size(); }
-    // The descriptor to wait on for room while something waits.
-    int pollFd() const { return fd_; }
+    bool empty() const;
+    std::size_t pendingBytes() const;
     // Keeps writing until all is out or `timeout` has passed.
     bool drain(std::chrono::milliseconds timeout);
+
+#ifdef _WIN32
+private:
+    void writeInBackground();
+
+    void* handle_ = nullptr;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string pending_;      // not yet taken by the writer thread
+    std::size_t inFlight_ = 0; // taken, being written
+#else
+    // The descriptor to wait on for room while something waits.
+    int pollFd() const {
+        return fd_;
+    }
 
 private:
     int fd_ = -1;
     bool ownFd_ = false;
     bool socket_ = false;
     std::string pending_;
+#endif
 };
 
 OutputStream& standardOutput();

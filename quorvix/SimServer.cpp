@@ -4,16 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace quorvix::sim {
 
@@ -55,29 +47,6 @@ std::string writeLine(const wire::Request& request, std::uint32_t result) {
            " result=" + decimal(result) + "\n";
 }
 
-std::string addressText(const sockaddr_storage& address, socklen_t length) {
-    char host[NI_MAXHOST] = {};
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host,
-                      nullptr, 0, NI_NUMERICHOST) != 0) {
-        std::strcpy(host, "?");
-    }
-    std::uint16_t port = 0;
-    std::string text;
-    if (address.ss_family == AF_INET6) {
-        port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
-        text = std::string("[") + host + "]";
-    } else {
-        port = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
-        text = host;
-    }
-    return text + ":" + decimal(port);
-}
-
-void setNoDelay(int fd) {
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
 } // namespace
 
 SimServer::SimServer(SimOptions options, std::size_t maxClients)
@@ -93,63 +62,22 @@ SimServer::~SimServer() {
     while (!clients_.empty()) {
         dropClient(clients_.size() - 1);
     }
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
+    if (listener_ != InvalidSocket) {
+        closeSocket(listener_);
     }
 }
 
 bool SimServer::listen() {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    const std::string service = decimal(options_.listenPort);
-    addrinfo* addresses = nullptr;
-    const int status =
-        ::getaddrinfo(options_.listenHost.c_str(), service.c_str(), &hints, &addresses);
-    if (status != 0) {
-        printError("cannot resolve '" + options_.listenHost + "': " + ::gai_strerror(status));
+    listener_ = openListener(options_.listenHost, options_.listenPort);
+    if (listener_ == InvalidSocket) {
         return false;
     }
-    int lastError = 0;
-    for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
-        const int fd =
-            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                     address->ai_protocol);
-        if (fd < 0) {
-            lastError = errno;
-            continue;
-        }
-        // A restarted device can take its port back while old connections
-        // linger in TIME_WAIT.
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        // The system's longest queue of connections not yet accepted, so that
-        // many clients connecting at once are not held back by lost handshakes.
-        if (::bind(fd, address->ai_addr, address->ai_addrlen) == 0 &&
-            ::listen(fd, SOMAXCONN) == 0) {
-            listenFd_ = fd;
-            break;
-        }
-        lastError = errno;
-        ::close(fd);
-    }
-    ::freeaddrinfo(addresses);
-    if (listenFd_ < 0) {
-        printError("cannot listen on '" + options_.listenHost + "' port " +
-                   decimal(options_.listenPort) + ": " + std::strerror(lastError));
-        return false;
-    }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length);
-    printLine("listening on " + addressText(bound, length) + "\n");
+    printLine("listening on " + boundAddress(listener_) + "\n");
     return true;
 }
 
-bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
-    std::vector<pollfd> polled;
-    while (stop == 0) {
+bool SimServer::run(SimPoller& poller) {
+    while (!poller.stopRequested()) {
         OutputStream& out = standardOutput();
         OutputStream& err = standardError();
         out.flush();
@@ -184,65 +112,47 @@ bool SimServer::run(const volatile std::sig_atomic_t& stop, const sigset_t& wait
         // lines wait to be written, and the output's room wakes them.
         const bool answersWait = !out.empty();
         std::optional<Clock::time_point> wake;
-        polled.clear();
+        poller.clear();
         const bool accepting = now >= acceptPausedUntil_;
-        polled.push_back({listenFd_, static_cast<short>(accepting ? POLLIN : 0), 0});
+        const std::size_t listening = poller.add(listener_, accepting, false);
         if (!accepting) {
             wake = acceptPausedUntil_;
         }
-        polled.push_back({out.empty() ? -1 : out.pollFd(), POLLOUT, 0});
-        polled.push_back({err.empty() ? -1 : err.pollFd(), POLLOUT, 0});
-        constexpr std::size_t FirstClient = 3;
+        poller.addOutput(out);
+        poller.addOutput(err);
+        // Clients follow in order, so client i is entry FirstClient + i.
+        const std::size_t FirstClient = listening + 1;
         for (const auto& client : clients_) {
-            short events = 0;
-            if (wantsInput(*client)) {
-                events |= POLLIN;
-            }
-            if (!client->output.empty()) {
-                events |= POLLOUT;
-            }
-            polled.push_back({client->fd, events, 0});
             if (!client->actions.empty() && !(answersWait && waitsForOutput(*client))) {
                 const auto due = client->actions.front().due;
                 wake = wake ? std::min(*wake, due) : due;
             }
+            poller.add(client->socket, wantsInput(*client), !client->output.empty());
         }
-        timespec timeout{};
-        const timespec* timeoutPointer = nullptr;
-        if (wake) {
-            const auto left = std::max(Clock::duration::zero(), *wake - Clock::now());
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-            timeout.tv_sec = static_cast<time_t>(seconds.count());
-            timeout.tv_nsec = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
-            timeoutPointer = &timeout;
+        const SimPoller::Result waited = poller.wait(wake);
+        if (waited == SimPoller::Result::Interrupted) {
+            continue;
         }
-        const int ready = ::ppoll(polled.data(), polled.size(), timeoutPointer, &waitMask);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            printError(std::string("poll failed: ") + std::strerror(errno));
+        if (waited == SimPoller::Result::Failed) {
             return false;
         }
 
-        // Clients first, by index into `polled`; new clients are appended
+        // Clients first, by their entry in the wait; new clients are appended
         // afterwards, so indices stay valid.
         for (std::size_t i = clients_.size(); i-- > 0;) {
-            const short revents = polled[i + FirstClient].revents;
             Client& client = *clients_[i];
             bool keep = true;
-            if (revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (poller.readable(FirstClient + i)) {
                 keep = readFrom(client);
             }
-            if (keep && (revents & POLLOUT)) {
+            if (keep && poller.writable(FirstClient + i)) {
                 keep = flush(client);
             }
             if (!keep) {
                 dropClient(i);
             }
         }
-        if (polled[0].revents & POLLIN) {
+        if (poller.readable(listening)) {
             acceptClients();
         }
     }
@@ -263,29 +173,27 @@ void SimServer::printStored() const {
 
 void SimServer::acceptClients() {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                if (!outOfDescriptors_) {
-                    printError(std::string("cannot accept: ") + std::strerror(errno) +
-                               "; new connections wait until clients leave");
-                    outOfDescriptors_ = true;
-                }
-                acceptPausedUntil_ = Clock::now() + AcceptPause;
+        const Accepted accepted = acceptClient(listener_);
+        if (accepted.status == AcceptStatus::OutOfResources) {
+            if (!outOfDescriptors_) {
+                printError("cannot accept: " + accepted.error +
+                           "; new connections wait until clients leave");
+                outOfDescriptors_ = true;
             }
-            // EAGAIN: all taken. Anything else (a client that reset before
-            // being accepted): try again at the next readiness.
+            acceptPausedUntil_ = Clock::now() + AcceptPause;
+        }
+        if (accepted.status != AcceptStatus::Accepted) {
             return;
         }
+        const SocketHandle socket = accepted.socket;
         outOfDescriptors_ = false;
         if (clients_.size() >= maxClients_) {
-            refuse(fd);
+            refuse(socket);
             continue;
         }
         refusing_ = false;
-        setNoDelay(fd);
         auto client = std::make_unique<Client>();
-        client->fd = fd;
+        client->socket = socket;
         if (options_.fault != Fault::NoGreeting) {
             Action action;
             action.kind = Action::Kind::Greet;
@@ -296,8 +204,8 @@ void SimServer::acceptClients() {
     }
 }
 
-void SimServer::refuse(int fd) {
-    ::close(fd);
+void SimServer::refuse(SocketHandle socket) {
+    closeSocket(socket);
     if (!refusing_) {
         printError("serving " + decimal(clients_.size()) +
                    " clients, as many as the descriptor limit allows; closing new connections "
@@ -310,11 +218,11 @@ bool SimServer::readFrom(Client& client) {
     std::array<std::uint8_t, InputRoom> buffer;
     const std::size_t room =
         client.input.size() < InputRoom ? InputRoom - client.input.size() : std::size_t{1};
-    const ssize_t n = ::recv(client.fd, buffer.data(), std::min(room, buffer.size()), 0);
+    const long n = receiveSome(client.socket, buffer.data(), std::min(room, buffer.size()));
+    if (n == WouldBlock) {
+        return true;
+    }
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            return true;
-        }
         return false; // reset by the client: nothing to report
     }
     if (n == 0) {
@@ -456,13 +364,9 @@ void SimServer::answer(Client& client, const wire::Request& request) {
 
 bool SimServer::flush(Client& client) {
     while (!client.output.empty()) {
-        const ssize_t n =
-            ::send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL);
+        const long n = sendSome(client.socket, client.output.data(), client.output.size());
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+            return n == WouldBlock;
         }
         client.output.erase(client.output.begin(), client.output.begin() + n);
     }
@@ -470,7 +374,7 @@ bool SimServer::flush(Client& client) {
 }
 
 void SimServer::dropClient(std::size_t index) {
-    ::close(clients_[index]->fd);
+    closeSocket(clients_[index]->socket);
     clients_.erase(clients_.begin() + static_cast<long>(index));
 }
 

@@ -12,10 +12,11 @@
 
 #include "QuorvixWire.h"
 #include "SimOptions.h"
+#include "SimPoller.h"
+#include "SimSocket.h"
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -37,11 +38,9 @@ public:
     // a message on standard error, when that fails.
     bool listen();
 
-    // Serves clients until `stop` becomes nonzero; returns false, with a
-    // message on standard error, if waiting fails. `waitMask` is the signal
-    // mask to wait with: the stopping signals must be blocked outside the
-    // wait and unblocked in it, so that none is lost between checks.
-    bool run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask);
+    // Serves clients until `poller` is asked to stop; returns false, with a
+    // message on standard error, if waiting fails.
+    bool run(SimPoller& poller);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -55,7 +54,7 @@ private:
     };
 
     struct Client {
-        int fd = -1;
+        SocketHandle socket = InvalidSocket;
         std::vector<std::uint8_t> input;  // received and not yet handled
         std::vector<std::uint8_t> output; // answered; the socket has not taken it yet
         std::vector<std::uint8_t> held;   // answered; waits for its lines to be written
@@ -66,7 +65,7 @@ private:
     };
 
     void acceptClients();
-    void refuse(int fd);
+    void refuse(SocketHandle socket);
     // Returns false when the client is to be dropped.
     bool readFrom(Client& client);
     void handleInput(Client& client);
@@ -86,7 +85,7 @@ private:
 
     SimOptions options_;
     std::size_t maxClients_;
-    int listenFd_ = -1;
+    SocketHandle listener_ = InvalidSocket;
     // Out of file descriptors: stop accepting for a moment instead of spinning.
     Clock::time_point acceptPausedUntil_{};
     // Set while connections are being refused, so that one line, not one per

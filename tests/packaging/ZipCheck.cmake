@@ -1,6 +1,6 @@
 # Checks the listing of a Windows zip: Tarnwick.exe alone at the top, where
 # the user puts the device's Quorvix.dll beside it; our stand-in only inside
-# quorvix-standin/, with the note that says what it is; nothing else.
+# quorvix-standin/, beside the simulated device and the note that says what it is; nothing else.
 #   cmake -DZIP=Tarnwick-...zip -P ZipCheck.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -19,7 +19,8 @@ foreach(entry IN LISTS entries)
     endif()
 endforeach()
 list(SORT files)
-set(expected Tarnwick.exe quorvix-standin/Quorvix.dll quorvix-standin/README.txt)
+set(expected Tarnwick.exe quorvix-standin/Quorvix.dll quorvix-standin/README.txt
+    quorvix-standin/quorvix-sim.exe)
 list(SORT expected)
 if(NOT files STREQUAL expected)
     message(FATAL_ERROR "${ZIP} holds '${files}'; expected '${expected}'")
