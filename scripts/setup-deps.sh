@@ -31,6 +31,8 @@ test_packages=(
     desktop-file-utils libglib2.0-bin
     # The Debian packages: made with cpack (dpkg-shlibdeps, file) and checked.
     dpkg-dev file lintian
+    # The core's suites as 32-bit x87 code, run under qemu-i386.
+    g++-multilib qemu-user-static
 )
 
 case "${1:-test}" in

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and checks Tarnwick the way CI does:
-# the format of every C++ file, every test suite with warnings as errors, both
+# the format of every C++ file, every test suite with warnings as errors, the
+# toolkit-free core's suites again as 32-bit x87 code under qemu-i386, both
 # Windows builds and their zips (the 64-bit one tested under Wine, also against
 # the Linux quorvix-sim built first; the 32-bit one checked without running),
 # the same Linux suites under the address and undefined-behaviour sanitizers,
@@ -15,6 +16,10 @@ scripts/check-format.sh
 cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
+
+cmake --preset linux-i686
+cmake --build --preset linux-i686
+ctest --preset linux-i686
 
 for preset in win-x64 win-i686; do
     cmake --preset "$preset"
