@@ -54,7 +54,8 @@ std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double o
     // healthy exchange is one send and one receive, and a lost connection
     // shows in their results.
     const auto deadline = net::Clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
-    const auto request = wire::encodeRequest({range, scale, offset});
+    const std::uint32_t number = nextNumber_++;
+    const auto request = wire::encodeRequest({range, scale, offset, number});
     const net::Transfer sent = socket_.sendAll(request);
     if (sent.status != net::Io::Done) {
         // Overtaken by Disconnect: nothing went out, so the call never was.
@@ -86,12 +87,15 @@ std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double o
             return breakWith(ErrorConnectionLost);
         }
     }
-    std::uint32_t status = 0;
-    if (wire::decodeReply(received.data(), wire::ReplySize, status) != wire::DecodeResult::Ok) {
+    // A reply that names another request (a late one, or one sent twice)
+    // shows that the stream is out of step: it answers nothing asked now.
+    wire::Reply reply;
+    if (wire::decodeReply(received.data(), wire::ReplySize, reply) != wire::DecodeResult::Ok ||
+        reply.number != number) {
         return breakWith(ErrorBadReply);
     }
     strayBytes_ = got > wire::ReplySize;
-    return status;
+    return reply.status;
 }
 
 } // namespace quorvix
