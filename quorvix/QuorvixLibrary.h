@@ -64,10 +64,11 @@ inline constexpr std::uint32_t ErrorNoConnection = 60001;
 // The range is outside 0..7 (wire::RangeCount ranges). Returned at once, no
 // traffic.
 inline constexpr std::uint32_t ErrorBadRange = 60002;
-// The connection is lost: the device closed or reset it, sending failed,
-// Disconnect closed it in the middle of the call, or an earlier call already
-// found the stream broken. Once returned, every later call on the handle
-// returns it at once, until Disconnect.
+// The connection is lost: the device closed it before replying, or reset it
+// (also in the middle of a reply), sending failed, Disconnect closed it in
+// the middle of the call (also in the middle of a reply), or an earlier call
+// already found the stream broken. Once returned, every later call on the
+// handle returns it at once, until Disconnect.
 inline constexpr std::uint32_t ErrorConnectionLost = 60003;
 // The device did not answer within ReplyTimeoutMs. The stream is then out of
 // step, so the connection is closed (later calls: ErrorConnectionLost).
