@@ -65,7 +65,7 @@ private:
         std::uint32_t accepted = 0; // write requests accepted for an answer
         bool closing = false;       // a close is queued; handle nothing more
         bool peerDone = false;      // the client has sent its last byte
-        bool repeated = false;      // its late duplicate is on its way
+        bool repeated = false;      // its first answer is to go once more
     };
 
     void acceptClients();

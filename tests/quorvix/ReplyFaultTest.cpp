@@ -7,6 +7,7 @@
 #include "SimulatedDevice.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
