@@ -69,7 +69,9 @@ void update(benchmark::State& state, const SimulatedDevice& sim) {
 void rawRoundTrips(benchmark::State& state, const SimulatedDevice& sim) {
     std::array<quorvix::wire::RequestBytes, RangeCount> requests{};
     for (std::int32_t range = 0; range < RangeCount; ++range) {
-        requests[static_cast<std::size_t>(range)] = quorvix::wire::encodeRequest({range, 1.0, 0.0});
+        // Numbered as the library numbers a connection's first Update.
+        requests[static_cast<std::size_t>(range)] =
+            quorvix::wire::encodeRequest({range, 1.0, 0.0, static_cast<std::uint32_t>(range + 1)});
     }
     try {
         RawWireClient client(sim.port(), RawWireClient::NoReceiveLimit);

@@ -1,10 +1,10 @@
 // The device's reading of write requests. The input is a stream as the device
 // receives it: decoded whole (any size), and cut into request-sized frames as the
 // device cuts it. A frame decodes exactly when it starts with the request magic,
-// and then encodes back to the very same bytes (every bit of both doubles kept);
-// anything else leaves the output alone. The device's framing, fed the stream
-// whole or in pieces of any size, finds the same requests in the same order and
-// the same verdict on what follows them.
+// and then encodes back to the very same bytes (its number and every bit of both
+// doubles kept); anything else leaves the output alone. The device's framing, fed
+// the stream whole or in pieces of any size, finds the same requests in the same
+// order and the same verdict on what follows them.
 #include "FuzzCheck.h"
 #include "QuorvixWire.h"
 
@@ -23,7 +23,7 @@ using tarnwick::fuzz::check;
 constexpr std::uint8_t Magic[] = {'Q', 'V', 'X', 'W'};
 
 bool sameBits(const Request& a, const Request& b) {
-    return a.range == b.range &&
+    return a.range == b.range && a.number == b.number &&
            std::bit_cast<std::uint64_t>(a.scale) == std::bit_cast<std::uint64_t>(b.scale) &&
            std::bit_cast<std::uint64_t>(a.offset) == std::bit_cast<std::uint64_t>(b.offset);
 }
@@ -31,7 +31,7 @@ bool sameBits(const Request& a, const Request& b) {
 void checkDecode(const std::uint8_t* data, std::size_t size) {
     // A signalling NaN as the sentinel: nothing the decoder leaves alone can match by chance.
     const Request sentinel{-12345, std::bit_cast<double>(std::uint64_t{0x7ff4000000000bad}),
-                           std::bit_cast<double>(std::uint64_t{0xfff4000000000bad})};
+                           std::bit_cast<double>(std::uint64_t{0xfff4000000000bad}), 0xbad};
     Request request = sentinel;
     const DecodeResult result = decodeRequest(data, size, request);
     if (size != RequestSize) {

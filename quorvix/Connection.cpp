@@ -54,7 +54,8 @@ std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double o
     // healthy exchange is one send and one receive, and a lost connection
     // shows in their results.
     const auto deadline = net::Clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
-    const auto request = wire::encodeRequest({range, scale, offset});
+    const std::uint32_t number = nextNumber_++;
+    const auto request = wire::encodeRequest({range, scale, offset, number});
     const net::Transfer sent = socket_.sendAll(request);
     if (sent.status != net::Io::Done) {
         // Overtaken by Disconnect: nothing went out, so the call never was.
@@ -71,27 +72,36 @@ std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double o
         const std::span<std::uint8_t> room(received.data() + got, received.size() - got);
         const net::Transfer part =
             got == 0 ? socket_.receiveSome(room) : socket_.receiveSomeBefore(room, deadline);
+        if (part.status != net::Io::Done && closed_) {
+            // Woken by Disconnect: each system reports that its own way, as
+            // an end of the stream or as an error, but it is the same loss.
+            return breakWith(ErrorConnectionLost);
+        }
         switch (part.status) {
         case net::Io::Done:
             got += part.size;
             continue;
         case net::Io::Closed:
-            // Cut short by the device: what came is not a reply.
+            // An orderly end in the middle of a reply: what came is not one.
             return breakWith(got == 0 ? ErrorConnectionLost : ErrorBadReply);
         case net::Io::TimedOut:
             // The stream is out of step now: a late reply must not be taken
             // for the answer to the next request.
             return breakWith(ErrorTimeout);
         case net::Io::Failed:
+            // A reset, however much of the reply came before it.
             return breakWith(ErrorConnectionLost);
         }
     }
-    std::uint32_t status = 0;
-    if (wire::decodeReply(received.data(), wire::ReplySize, status) != wire::DecodeResult::Ok) {
+    // A reply that names another request (a late one, or one sent twice)
+    // shows that the stream is out of step: it answers nothing asked now.
+    wire::Reply reply;
+    if (wire::decodeReply(received.data(), wire::ReplySize, reply) != wire::DecodeResult::Ok ||
+        reply.number != number) {
         return breakWith(ErrorBadReply);
     }
     strayBytes_ = got > wire::ReplySize;
-    return status;
+    return reply.status;
 }
 
 } // namespace quorvix

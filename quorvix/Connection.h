@@ -40,6 +40,9 @@ private:
     // Bytes nobody asked for came with the last reply; the next call reports
     // them instead of sending. Guarded by requestMutex_.
     bool strayBytes_ = false;
+    // The number of the next request, which its reply must carry. Guarded by
+    // requestMutex_.
+    std::uint32_t nextNumber_ = 1;
 };
 
 } // namespace quorvix

@@ -4,8 +4,9 @@
 // ConnectA reads the host text, looks a name up on a thread of its own (so the
 // connect deadline bounds the lookup too), opens a TCP connection and waits
 // for the device's greeting, so a handle it returns stands for a device that
-// has really answered. ADC_SetRangeCal sends one write request over that
-// connection and waits for the device's status: one send and one receive.
+// has really answered. ADC_SetRangeCal sends one numbered write request over
+// that connection and waits for the device's reply, which must carry the same
+// number: one send and one receive.
 // Disconnect closes the connection and forgets the handle. Every wait has its
 // own time-out below, so no call blocks for long; callers set none of their
 // own.
@@ -63,17 +64,19 @@ inline constexpr std::uint32_t ErrorNoConnection = 60001;
 // The range is outside 0..7 (wire::RangeCount ranges). Returned at once, no
 // traffic.
 inline constexpr std::uint32_t ErrorBadRange = 60002;
-// The connection is lost: the device closed or reset it, sending failed,
-// Disconnect closed it in the middle of the call, or an earlier call already
-// found the stream broken. Once returned, every later call on the handle
-// returns it at once, until Disconnect.
+// The connection is lost: the device closed it before replying, or reset it
+// (also in the middle of a reply), sending failed, Disconnect closed it in
+// the middle of the call (also in the middle of a reply), or an earlier call
+// already found the stream broken. Once returned, every later call on the
+// handle returns it at once, until Disconnect.
 inline constexpr std::uint32_t ErrorConnectionLost = 60003;
 // The device did not answer within ReplyTimeoutMs. The stream is then out of
 // step, so the connection is closed (later calls: ErrorConnectionLost).
 inline constexpr std::uint32_t ErrorTimeout = 60004;
-// The reply was not a reply (wrong magic, or cut short by the device), or
-// bytes nobody asked for came with the last reply (then nothing is sent). The
-// connection is closed, as above.
+// The reply was not a reply (wrong magic, or cut short by the device closing
+// the connection), it answered another request (one that came late or twice),
+// or bytes nobody asked for came with the last reply (then nothing is sent).
+// The connection is closed, as above.
 inline constexpr std::uint32_t ErrorBadReply = 60005;
 
 } // namespace quorvix
@@ -118,7 +121,7 @@ extern "C" {
 //   ECONNRESET, WSAECONNRESET (10054)  the device closed or reset the
 //                 connection before greeting
 //   EPROTO, WSAEPROTONOSUPPORT (10043)  the greeting was not a Quorvix
-//                 greeting of protocol version 1
+//                 greeting of protocol version 2
 //   EMFILE, ENFILE, ENOMEM; WSAEMFILE (10024), WSAENOBUFS (10055)  out of
 //                 file descriptors (sockets) or memory
 //   EIO, WSASYSCALLFAILURE (10107)  any other failure reported by the system
@@ -136,7 +139,7 @@ QUORVIX_EXPORT void QUORVIX_CALL Disconnect(std::uint32_t handle);
 //
 // Return value: 0 on success; the device's own nonzero status, unchanged; or
 // one of the quorvix::Error* codes above. Blocks at most ReplyTimeoutMs after
-// its turn comes (plus the time to send 24 bytes).
+// its turn comes (plus the time to send 28 bytes).
 QUORVIX_EXPORT std::uint32_t QUORVIX_CALL ADC_SetRangeCal(std::uint32_t handle, std::int32_t range,
                                                           double scale, double offset);
 

@@ -3,11 +3,16 @@
 // A TCP stream carries three kinds of message, each of fixed size with all
 // integers in network byte order:
 //   1. the device speaks first with a greeting: magic, protocol version;
-//   2. the library sends one write request per calibration: magic, range,
-//      scale and offset as their exact 64-bit IEEE 754 patterns;
-//   3. the device answers each request with a reply: magic, status.
+//   2. the library sends one write request per calibration: magic, request
+//      number, range, scale and offset as their exact 64-bit IEEE 754
+//      patterns;
+//   3. the device answers each request with a reply: magic, the number of the
+//      request it answers, status.
 // Fixed sizes keep framing trivial: a reader knows how many bytes to wait
-// for, and anything else on the stream is an error, never a parse.
+// for, and anything else on the stream is an error, never a parse. The
+// library numbers its requests on each connection, so a reply that comes late
+// or twice names a request other than the one waiting, and is never taken for
+// its answer.
 //
 // Everything here is pure: no I/O, no allocation, so decoders can be fed any
 // bytes at all.
@@ -29,7 +34,8 @@ inline constexpr std::uint16_t DefaultPort = 47201;
 inline constexpr std::int32_t RangeCount = 8;
 
 // Bumped whenever a message changes; the library refuses any other version.
-inline constexpr std::uint32_t ProtocolVersion = 1;
+// Version 2 numbers requests and echoes the number in the reply.
+inline constexpr std::uint32_t ProtocolVersion = 2;
 
 // Magics are four ASCII letters, so a stream dump is readable and a peer
 // that is not a Quorvix device fails the very first check.
@@ -38,8 +44,8 @@ inline constexpr std::uint32_t RequestMagic = 0x51565857;  // "QVXW"
 inline constexpr std::uint32_t ReplyMagic = 0x51565852;    // "QVXR"
 
 inline constexpr std::size_t GreetingSize = 8; // magic, version
-inline constexpr std::size_t RequestSize = 24; // magic, range, scale bits, offset bits
-inline constexpr std::size_t ReplySize = 8;    // magic, status
+inline constexpr std::size_t RequestSize = 28; // magic, number, range, scale bits, offset bits
+inline constexpr std::size_t ReplySize = 12;   // magic, number, status
 
 // Device statuses. 0 is success; any other value is the device's own error,
 // which the library passes through unchanged.
@@ -55,6 +61,16 @@ struct Request {
     std::int32_t range = 0;
     double scale = 0.0;
     double offset = 0.0;
+    // Chosen by the library, echoed by the device; any value is valid.
+    std::uint32_t number = 0;
+};
+
+struct Reply {
+    // The number of the request that this reply answers.
+    std::uint32_t number = 0;
+    std::uint32_t status = 0;
+
+    friend constexpr bool operator==(const Reply&, const Reply&) = default;
 };
 
 enum class DecodeResult {
@@ -122,9 +138,10 @@ constexpr DecodeResult decodeGreeting(const std::uint8_t* data, std::size_t size
 constexpr RequestBytes encodeRequest(const Request& request) {
     RequestBytes out{};
     detail::put32(out.data(), RequestMagic);
-    detail::put32(out.data() + 4, static_cast<std::uint32_t>(request.range));
-    detail::put64(out.data() + 8, std::bit_cast<std::uint64_t>(request.scale));
-    detail::put64(out.data() + 16, std::bit_cast<std::uint64_t>(request.offset));
+    detail::put32(out.data() + 4, request.number);
+    detail::put32(out.data() + 8, static_cast<std::uint32_t>(request.range));
+    detail::put64(out.data() + 12, std::bit_cast<std::uint64_t>(request.scale));
+    detail::put64(out.data() + 20, std::bit_cast<std::uint64_t>(request.offset));
     return out;
 }
 
@@ -137,9 +154,10 @@ constexpr DecodeResult decodeRequest(const std::uint8_t* data, std::size_t size,
     if (detail::get32(data) != RequestMagic) {
         return DecodeResult::BadMagic;
     }
-    request.range = static_cast<std::int32_t>(detail::get32(data + 4));
-    request.scale = std::bit_cast<double>(detail::get64(data + 8));
-    request.offset = std::bit_cast<double>(detail::get64(data + 16));
+    request.number = detail::get32(data + 4);
+    request.range = static_cast<std::int32_t>(detail::get32(data + 8));
+    request.scale = std::bit_cast<double>(detail::get64(data + 12));
+    request.offset = std::bit_cast<double>(detail::get64(data + 20));
     return DecodeResult::Ok;
 }
 
@@ -168,23 +186,26 @@ constexpr Frame nextFrame(const std::uint8_t* data, std::size_t size, Request& r
     return Frame::Incomplete;
 }
 
-constexpr ReplyBytes encodeReply(std::uint32_t status) {
+constexpr ReplyBytes encodeReply(const Reply& reply) {
     ReplyBytes out{};
     detail::put32(out.data(), ReplyMagic);
-    detail::put32(out.data() + 4, status);
+    detail::put32(out.data() + 4, reply.number);
+    detail::put32(out.data() + 8, reply.status);
     return out;
 }
 
-// On Ok, `status` holds the device's status; otherwise it is left alone.
-constexpr DecodeResult decodeReply(const std::uint8_t* data, std::size_t size,
-                                   std::uint32_t& status) {
+// On Ok, `reply` holds the request number and the device's status; otherwise
+// it is left alone. Whether the number is the one awaited is the caller's to
+// check.
+constexpr DecodeResult decodeReply(const std::uint8_t* data, std::size_t size, Reply& reply) {
     if (data == nullptr || size != ReplySize) {
         return DecodeResult::WrongSize;
     }
     if (detail::get32(data) != ReplyMagic) {
         return DecodeResult::BadMagic;
     }
-    status = detail::get32(data + 4);
+    reply.number = detail::get32(data + 4);
+    reply.status = detail::get32(data + 8);
     return DecodeResult::Ok;
 }
 

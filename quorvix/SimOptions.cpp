@@ -23,7 +23,9 @@ constexpr std::string_view Usage =
     "  --close-after N        answer N write requests per connection, then close\n"
     "                         it when the next one arrives, without answering\n"
     "  --fault MODE           misbehave on purpose: no-greeting, bad-version,\n"
-    "                         garbage-reply or oversized-reply\n"
+    "                         garbage-reply, oversized-reply or late-duplicate\n"
+    "                         (the reply to each connection's first write is\n"
+    "                         sent again 20 ms later)\n"
     "  --print-stored         on exit, print each range's stored calibration to\n"
     "                         standard error: stored range=R scale=HEX16 offset=HEX16\n"
     "  --help                 show this text and exit\n"
@@ -69,6 +71,9 @@ std::optional<Fault> parseFault(std::string_view text) {
     }
     if (text == "oversized-reply") {
         return Fault::OversizedReply;
+    }
+    if (text == "late-duplicate") {
+        return Fault::LateDuplicate;
     }
     return std::nullopt;
 }
@@ -154,7 +159,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
             if (!fault) {
                 return {std::nullopt,
                         badValue(option, *value,
-                                 "no-greeting, bad-version, garbage-reply or oversized-reply")};
+                                 "no-greeting, bad-version, garbage-reply, oversized-reply "
+                                 "or late-duplicate")};
             }
             options.fault = *fault;
         }

@@ -17,9 +17,10 @@ namespace quorvix::sim {
 enum class Fault {
     None,
     NoGreeting,     // accepts connections but never greets
-    BadVersion,     // greets with protocol version 2
+    BadVersion,     // greets with a protocol version one above its own
     GarbageReply,   // answers requests with a reply of the wrong magic
     OversizedReply, // answers with a valid reply followed by extra bytes
+    LateDuplicate,  // answers each connection's first request a second time, later
 };
 
 struct SimOptions {

@@ -24,6 +24,9 @@ constexpr std::size_t InputRoom = 4096;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // What --fault oversized-reply appends to a reply.
 constexpr std::array<std::uint8_t, 4> ExtraBytes{0xee, 0xee, 0xee, 0xee};
+// How long after the first answer --fault late-duplicate sends it again:
+// long enough to come apart from the answers around it.
+constexpr auto DuplicateDelay = std::chrono::milliseconds(20);
 
 std::string hex16(std::uint64_t bits) {
     std::string text(16, '0');
@@ -305,10 +308,12 @@ void SimServer::handleRequest(Client& client, const wire::Request& request) {
 
 bool SimServer::runDueActions(Client& client, Clock::time_point now) {
     while (!client.actions.empty() && client.actions.front().due <= now) {
-        const Action& action = client.actions.front();
         if (waitsForOutput(client) && !standardOutput().empty()) {
             return true;
         }
+        // Taken off first: an answer may queue another action.
+        const Action action = client.actions.front();
+        client.actions.pop_front();
         switch (action.kind) {
         case Action::Kind::Close:
             flush(client);
@@ -323,8 +328,10 @@ bool SimServer::runDueActions(Client& client, Clock::time_point now) {
         case Action::Kind::Answer:
             answer(client, action.request);
             break;
+        case Action::Kind::Repeat:
+            client.output.insert(client.output.end(), action.reply.begin(), action.reply.end());
+            break;
         }
-        client.actions.pop_front();
     }
     return true;
 }
@@ -334,7 +341,7 @@ bool SimServer::waitsForOutput(const Client& client) {
     // reader may be holding the output back), and a connection is not closed
     // while answers wait for their lines.
     const Action& next = client.actions.front();
-    return next.kind == Action::Kind::Answer ||
+    return next.kind == Action::Kind::Answer || next.kind == Action::Kind::Repeat ||
            (next.kind == Action::Kind::Close && !client.held.empty());
 }
 
@@ -349,9 +356,13 @@ void SimServer::answer(Client& client, const wire::Request& request) {
     }
     printLine(writeLine(request, result));
 
-    auto reply = wire::encodeReply(result);
+    auto reply = wire::encodeReply({request.number, result});
     if (options_.fault == Fault::GarbageReply) {
         reply[0] = static_cast<std::uint8_t>(~reply[0]);
+    }
+    if (options_.fault == Fault::LateDuplicate && !client.repeated) {
+        client.repeated = true;
+        repeatLater(client, reply);
     }
     // The reply leaves with its line: at once if the line is written, or when
     // the output has room for it again.
@@ -360,6 +371,17 @@ void SimServer::answer(Client& client, const wire::Request& request) {
     if (options_.fault == Fault::OversizedReply) {
         bytes.insert(bytes.end(), ExtraBytes.begin(), ExtraBytes.end());
     }
+}
+
+void SimServer::repeatLater(Client& client, const wire::ReplyBytes& reply) {
+    Action action;
+    action.kind = Action::Kind::Repeat;
+    action.due = Clock::now() + DuplicateDelay;
+    action.reply = reply;
+    // Answers due before it still go first; those due after wait behind it.
+    const auto later = std::find_if(client.actions.begin(), client.actions.end(),
+                                    [&](const Action& queued) { return queued.due > action.due; });
+    client.actions.insert(later, action);
 }
 
 bool SimServer::flush(Client& client) {

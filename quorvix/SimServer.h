@@ -47,10 +47,13 @@ private:
 
     // Something to do for a client at a given time, in order.
     struct Action {
-        enum class Kind { Greet, Answer, Close };
+        // Repeat sends an answer already given once more (--fault
+        // late-duplicate), with no line of its own.
+        enum class Kind { Greet, Answer, Repeat, Close };
         Kind kind = Kind::Answer;
         Clock::time_point due;
-        wire::Request request; // for Answer
+        wire::Request request;    // for Answer
+        wire::ReplyBytes reply{}; // for Repeat
     };
 
     struct Client {
@@ -62,6 +65,7 @@ private:
         std::uint32_t accepted = 0; // write requests accepted for an answer
         bool closing = false;       // a close is queued; handle nothing more
         bool peerDone = false;      // the client has sent its last byte
+        bool repeated = false;      // its first answer is to go once more
     };
 
     void acceptClients();
@@ -79,6 +83,8 @@ private:
     // fully written.
     static bool waitsForOutput(const Client& client);
     void answer(Client& client, const wire::Request& request);
+    // Queues `reply` to go again later, among the client's actions by time.
+    static void repeatLater(Client& client, const wire::ReplyBytes& reply);
     bool flush(Client& client);
     void dropClient(std::size_t index);
     void printStored() const;

@@ -424,14 +424,29 @@ Transfer Socket::receiveSome(std::span<std::uint8_t> buffer) {
 }
 
 Transfer Socket::receiveSomeBefore(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
-    const Wait wait = waitFor(socketOf(native_), false, deadline);
-    if (wait == Wait::TimedOut) {
-        return {Io::TimedOut, 0};
+    // WSAPoll, not select: it tells a reset from an orderly end even where
+    // recv does not (Wine answers recv after a reset with the end of the
+    // stream), so a reset in the middle of a reply is a reset here as well.
+    const SOCKET raw = socketOf(native_);
+    for (;;) {
+        WSAPOLLFD entry{raw, POLLRDNORM, 0};
+        const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(msUntil(deadline)));
+        if (ready == SOCKET_ERROR) {
+            return failed(::WSAGetLastError());
+        }
+        if (ready == 0) {
+            // WSAPoll may wake a little early; only a passed deadline counts.
+            if (Clock::now() >= deadline) {
+                return {Io::TimedOut, 0};
+            }
+            continue;
+        }
+        // Bytes that came before the error are read first.
+        if ((entry.revents & POLLRDNORM) == 0 && (entry.revents & (POLLERR | POLLNVAL)) != 0) {
+            return failed(WSAECONNRESET);
+        }
+        return receiveSome(buffer);
     }
-    if (wait == Wait::Failed) {
-        return failed(::WSAGetLastError());
-    }
-    return receiveSome(buffer);
 }
 
 void Socket::shutdown() {

@@ -142,10 +142,10 @@ TEST(SimulatorRobustness, AWriteIsStoredPrintedAndAnsweredAsOneStep) {
              EXPECT_TRUE(client.trySend(writeRequest(2, 5.0)));
              client.halfClose();
              const auto reply = client.read(2 * wire::ReplySize, 2s);
-             std::uint32_t status = 1;
-             EXPECT_EQ(wire::decodeReply(reply.data(), reply.size(), status),
+             wire::Reply decoded{1, 1};
+             EXPECT_EQ(wire::decodeReply(reply.data(), reply.size(), decoded),
                        wire::DecodeResult::Ok);
-             EXPECT_EQ(status, 0u);
+             EXPECT_EQ(decoded.status, 0u);
              return reply.size() / wire::ReplySize;
          },
          1,

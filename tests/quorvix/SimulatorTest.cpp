@@ -6,6 +6,8 @@
 #include "RawWireClient.h"
 #include "SimulatedDevice.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using tarnwick::connectTo;
 using tarnwick::RawWireClient;
 using tarnwick::runSimulator;
@@ -103,7 +106,7 @@ TEST(SimulatorClients, AreServedAtTheSameTime) {
     const std::uint32_t idle = connectTo(device.hostText());
     RawWireClient stuck(device.port());
     ASSERT_TRUE(stuck.readGreeting());
-    const auto request = wire::encodeRequest({4, 2.0, 0.5});
+    const auto request = wire::encodeRequest({4, 2.0, 0.5, 9});
     stuck.send(std::vector<std::uint8_t>(request.begin(), request.begin() + 10));
 
     // A third gets through regardless, and so does the first afterwards.
@@ -112,7 +115,7 @@ TEST(SimulatorClients, AreServedAtTheSameTime) {
     EXPECT_EQ(ADC_SetRangeCal(idle, 2, 1.0, 0.0), 0u);
     // The stuck request is completed and answered in its own right.
     stuck.send(std::vector<std::uint8_t>(request.begin() + 10, request.end()));
-    EXPECT_EQ(stuck.readReply(), 0u);
+    EXPECT_EQ(stuck.readReply(), (wire::Reply{9, 0}));
     EXPECT_EQ(device.waitForWrites(3), (std::vector{SimulatedDevice::writeLine(1, 1.0, 0.0),
                                                     SimulatedDevice::writeLine(2, 1.0, 0.0),
                                                     SimulatedDevice::writeLine(4, 2.0, 0.5)}));
@@ -171,7 +174,7 @@ TEST(SimulatorClients, MisbehavingClientsAreDroppedAndTheDeviceCarriesOn) {
         std::vector<std::uint8_t> bytes(valid.begin(), valid.end());
         bytes.insert(bytes.end(), 30, 0x55);
         client.send(bytes);
-        EXPECT_EQ(client.readReply(), 0u);
+        EXPECT_EQ(client.readReply(), (wire::Reply{0, 0}));
         EXPECT_TRUE(client.closedByDevice());
     }
     {
@@ -185,15 +188,15 @@ TEST(SimulatorClients, MisbehavingClientsAreDroppedAndTheDeviceCarriesOn) {
     }
     {
         // Two requests in one segment, one of them for a range that does not
-        // exist: both answered in order.
+        // exist: both answered in order, each reply naming its request.
         RawWireClient client(device.port());
         ASSERT_TRUE(client.readGreeting());
-        const auto noRange = wire::encodeRequest({-5, 3.0, 4.0});
+        const auto noRange = wire::encodeRequest({-5, 3.0, 4.0, 0xfffffffeu});
         std::vector<std::uint8_t> bytes(noRange.begin(), noRange.end());
         bytes.insert(bytes.end(), valid.begin(), valid.end());
         client.send(bytes);
-        EXPECT_EQ(client.readReply(), wire::StatusNoSuchRange);
-        EXPECT_EQ(client.readReply(), 0u);
+        EXPECT_EQ(client.readReply(), (wire::Reply{0xfffffffeu, wire::StatusNoSuchRange}));
+        EXPECT_EQ(client.readReply(), (wire::Reply{0, 0}));
     }
 
     // Still serving.
@@ -213,14 +216,45 @@ TEST(SimulatorClients, CloseAfterCountsEachConnectionOnItsOwn) {
     for (int i = 0; i < 2; ++i) {
         RawWireClient client(device.port());
         ASSERT_TRUE(client.readGreeting());
-        client.send(wire::encodeRequest({i, 1.0, 0.0}));
-        EXPECT_EQ(client.readReply(), 0u);
+        client.send(wire::encodeRequest({i, 1.0, 0.0, 5}));
+        EXPECT_EQ(client.readReply(), (wire::Reply{5, 0}));
         client.send(wire::encodeRequest({i, 2.0, 0.0}));
         EXPECT_TRUE(client.closedByDevice()) << "the second request gets no reply";
     }
     EXPECT_EQ(device.stop(), 0);
     EXPECT_EQ(device.writes(), (std::vector{SimulatedDevice::writeLine(0, 1.0, 0.0),
                                             SimulatedDevice::writeLine(1, 1.0, 0.0)}));
+}
+
+TEST(SimulatorFaults, LateDuplicateAnswersTheFirstWriteAgainOnItsOwnLater) {
+    SimulatedDevice device({"--fault", "late-duplicate"});
+    RawWireClient client(device.port());
+    ASSERT_TRUE(client.readGreeting());
+    const auto asked = std::chrono::steady_clock::now();
+    client.send(wire::encodeRequest({0, 1.0, 0.0, 7}));
+    EXPECT_EQ(client.readReply(), (wire::Reply{7, 0}));
+
+    // The next write is answered as always; the duplicate comes once, as a
+    // message of its own, and not before its time.
+    client.send(wire::encodeRequest({1, 2.0, 0.0, 8}));
+    std::vector<wire::Reply> replies;
+    for (int i = 0; i < 2; ++i) {
+        const auto reply = client.readReply();
+        ASSERT_TRUE(reply.has_value());
+        replies.push_back(*reply);
+        if (reply->number == 7) {
+            EXPECT_GE(std::chrono::steady_clock::now() - asked, 20ms);
+        }
+    }
+    std::sort(replies.begin(), replies.end(),
+              [](const wire::Reply& a, const wire::Reply& b) { return a.number < b.number; });
+    EXPECT_EQ(replies, (std::vector<wire::Reply>{{7, 0}, {8, 0}}));
+    EXPECT_EQ(client.read(wire::ReplySize, 200ms).size(), 0u) << "only the first is repeated";
+
+    // A line per write, none for the duplicate.
+    EXPECT_EQ(device.stop(), 0);
+    EXPECT_EQ(device.writes(), (std::vector{SimulatedDevice::writeLine(0, 1.0, 0.0),
+                                            SimulatedDevice::writeLine(1, 2.0, 0.0)}));
 }
 
 } // namespace

@@ -102,6 +102,15 @@ const std::vector<UpdateFault>& updateFaults() {
              {"--fault", "oversized-reply"},
              quorvix::ErrorBadReply,
              SimulatedDevice::untouchedWrites(1)},
+            // Each answer 40 ms after its write, the first one again 20 ms
+            // after itself: the duplicate comes apart from the others, while
+            // the second write waits. Read as that write's answer, it would
+            // put every later answer one write behind, and the refusal of
+            // range 7 would never be read.
+            {"answers the first write twice",
+             {"--delay-ms", "40", "--fault", "late-duplicate", "--fail", "7=42"},
+             quorvix::ErrorBadReply,
+             SimulatedDevice::untouchedWrites(2)},
             {"fails chosen ranges",
              {"--fail", "1=42", "--fail", "6=4294967295"},
              42,
@@ -145,7 +154,9 @@ Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault) {
 
     compare(mismatches, "caption", window.caption(), updateErrorStatus(fault.code));
     compareBlocked(mismatches, "Update", blocked, UpdateBound);
-    // Once the device has ended, all it printed is in.
+    // A write that the library gave up on may still be answered a little
+    // later; then, once the device has ended, all it printed is in.
+    device.waitForWrites(fault.answeredWrites.size());
     device.stop();
     std::vector<std::string> writes = device.writes();
     if (fault.code == quorvix::ErrorTimeout && writes.size() > fault.answeredWrites.size()) {

@@ -134,23 +134,28 @@ bool RawWireClient::readGreeting() {
            version == wire::ProtocolVersion;
 }
 
-std::optional<std::uint32_t> RawWireClient::readReply() {
-    wire::ReplyBytes reply{};
-    const std::size_t got = receive(reply.data(), reply.size());
-    std::uint32_t status = 0;
-    if (wire::decodeReply(reply.data(), got, status) != wire::DecodeResult::Ok) {
+std::optional<wire::Reply> RawWireClient::readReply() {
+    wire::ReplyBytes bytes{};
+    const std::size_t got = receive(bytes.data(), bytes.size());
+    wire::Reply reply;
+    if (wire::decodeReply(bytes.data(), got, reply) != wire::DecodeResult::Ok) {
         return std::nullopt;
     }
-    return status;
+    return reply;
 }
 
 std::uint32_t RawWireClient::roundTrip(const wire::RequestBytes& request) {
     send(request);
-    const std::optional<std::uint32_t> status = readReply();
-    if (!status) {
+    const std::optional<wire::Reply> reply = readReply();
+    if (!reply) {
         throw std::runtime_error("no reply from the device");
     }
-    return *status;
+    wire::Request sent;
+    wire::decodeRequest(request.data(), request.size(), sent);
+    if (reply->number != sent.number) {
+        throw std::runtime_error("the reply names another request");
+    }
+    return reply->status;
 }
 
 bool RawWireClient::closedByDevice() {

@@ -50,12 +50,12 @@ public:
     std::vector<std::uint8_t> read(std::size_t size, std::chrono::milliseconds timeout);
     // True when a whole greeting of this protocol version arrives.
     bool readGreeting();
-    // The status of the next reply, or nothing if none came whole and valid.
-    std::optional<std::uint32_t> readReply();
+    // The next reply, or nothing if none came whole and valid.
+    std::optional<quorvix::wire::Reply> readReply();
 
     // Sends one write request and waits for its reply. Returns the device's
-    // status; throws std::runtime_error when the stream fails or the reply is
-    // not one.
+    // status; throws std::runtime_error when the stream fails, or the reply is
+    // not one or names another request.
     std::uint32_t roundTrip(const quorvix::wire::RequestBytes& request);
 
     // True when the device has ended the connection: a read finds the end of
