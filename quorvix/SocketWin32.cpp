@@ -328,6 +328,14 @@ Socket Socket::connect(const Endpoint& endpoint, Clock::time_point deadline) {
     if (!setBlocking(raw, false)) {
         fail(::WSAGetLastError());
     }
+    // Winsock's IPv6 sockets take IPv6 only unless told otherwise; an
+    // IPv4-mapped address ([::ffff:192.168.1.10]) reaches its IPv4 host, as on
+    // Linux.
+    if (address->sa_family == AF_INET6) {
+        const DWORD off = 0;
+        ::setsockopt(raw, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off),
+                     sizeof off);
+    }
     if (::connect(raw, address, static_cast<int>(endpoint.size)) != 0) {
         if (::WSAGetLastError() != WSAEWOULDBLOCK) {
             fail(::WSAGetLastError());
