@@ -49,10 +49,15 @@ set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_PROVIDES libquorvix)
 set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_CONFLICTS libquorvix)
 set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_REPLACES libquorvix)
-# A trigger refreshes the loader's cache once for all packages; the scripts
-# only stand in place of CPack's own, which would run ldconfig each time.
+# A trigger refreshes the loader's cache once for all packages; postinst and
+# postrm only stand in place of CPack's own, which would run ldconfig each
+# time. preinst refuses to install over a libquorvix.so that no package owns.
+set(TARNWICK_STANDIN_LIBDIR /usr/${CMAKE_INSTALL_LIBDIR})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quorvix-standin/preinst.in
+               ${PROJECT_BINARY_DIR}/packaging/quorvix-standin/preinst @ONLY)
 set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/quorvix-standin/triggers
+    ${PROJECT_BINARY_DIR}/packaging/quorvix-standin/preinst
     ${PROJECT_SOURCE_DIR}/packaging/quorvix-standin/postinst
     ${PROJECT_SOURCE_DIR}/packaging/quorvix-standin/postrm)
 set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -8,7 +8,11 @@
 // nothing else. The system's legacy parser would read `192.168.001.010` as
 // octal (192.168.1.8) and `127.1`, `2130706433` or `0x7f.1` as 127.0.0.1; a
 // technician who types such a text must not reach a device other than the one
-// meant, so every such text is malformed here and never looked up.
+// meant, so every such text is malformed here and never looked up. The same
+// holds for IPv4 written inside an IPv6 address (`[::ffff:192.168.1.10]`,
+// `[64:ff9b::192.168.1.10]`): some systems' IPv6 conversion takes padded parts
+// there and reads them as decimal, others refuse them, so the text is checked
+// here and means the same on every platform.
 #pragma once
 
 #include <charconv>
@@ -59,35 +63,6 @@ inline bool isHostName(std::string_view name) {
     return label != 0;
 }
 
-// Hex digits, colons and dots (embedded IPv4), and a zone such as "%lo" after
-// '%'. Whether it really is an address is left to the numeric conversion.
-inline bool isIpv6LiteralText(std::string_view text) {
-    // Longer than any address with an interface name after it.
-    if (text.empty() || text.size() > 100) {
-        return false;
-    }
-    const auto zone = text.find('%');
-    const std::string_view address = text.substr(0, zone);
-    for (char c : address) {
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex && c != ':' && c != '.') {
-            return false;
-        }
-    }
-    if (zone != std::string_view::npos) {
-        const std::string_view name = text.substr(zone + 1);
-        if (name.empty()) {
-            return false;
-        }
-        for (char c : name) {
-            if (!isAsciiAlnum(c) && c != '-' && c != '_' && c != '.') {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 inline bool isDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -117,6 +92,44 @@ inline bool isDottedQuad(std::string_view text) {
         }
         text.remove_prefix(dot + 1);
     }
+}
+
+// Hex digits, colons and dots, and a zone such as "%lo" after '%'. Dots belong
+// only to an embedded IPv4 address after the last colon, written as a plain
+// dotted quad. Whether it really is an address is left to the numeric
+// conversion.
+inline bool isIpv6LiteralText(std::string_view text) {
+    // Longer than any address with an interface name after it.
+    if (text.empty() || text.size() > 100) {
+        return false;
+    }
+    const auto zone = text.find('%');
+    const std::string_view address = text.substr(0, zone);
+    for (char c : address) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex && c != ':' && c != '.') {
+            return false;
+        }
+    }
+    if (const auto dot = address.find('.'); dot != std::string_view::npos) {
+        const auto colon = address.rfind(':');
+        if (colon == std::string_view::npos || colon > dot ||
+            !isDottedQuad(address.substr(colon + 1))) {
+            return false;
+        }
+    }
+    if (zone != std::string_view::npos) {
+        const std::string_view name = text.substr(zone + 1);
+        if (name.empty()) {
+            return false;
+        }
+        for (char c : name) {
+            if (!isAsciiAlnum(c) && c != '-' && c != '_' && c != '.') {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Whether every dot-separated part is a number as C writes it (decimal, octal

@@ -229,7 +229,10 @@ Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t po
         sockaddr_in in{};
         in.sin_family = AF_INET;
         in.sin_port = htons(port);
-        if (::inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1) {
+        // The unspecified address names no device: connecting to it would
+        // reach whatever listens on this machine.
+        if (::inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1 ||
+            in.sin_addr.s_addr == htonl(INADDR_ANY)) {
             throw ConnectError{Failure::Malformed};
         }
         std::memcpy(endpoint.address.data(), &in, sizeof in);
@@ -241,7 +244,9 @@ Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t po
     in6.sin6_port = htons(port);
     const auto percent = address.find('%');
     const std::string bare = address.substr(0, percent);
-    if (::inet_pton(AF_INET6, bare.c_str(), &in6.sin6_addr) != 1) {
+    if (::inet_pton(AF_INET6, bare.c_str(), &in6.sin6_addr) != 1 ||
+        IN6_IS_ADDR_UNSPECIFIED(&in6.sin6_addr) ||
+        (IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr) && in6.sin6_addr.s6_addr32[3] == 0)) {
         throw ConnectError{Failure::Malformed};
     }
     if (percent != std::string::npos) {

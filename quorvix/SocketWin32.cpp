@@ -247,7 +247,10 @@ Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t po
         sockaddr_in in{};
         in.sin_family = AF_INET;
         in.sin_port = htons(port);
-        if (::inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1) {
+        // The unspecified address names no device: connecting to it would
+        // reach whatever listens on this machine.
+        if (::inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1 ||
+            in.sin_addr.s_addr == htonl(INADDR_ANY)) {
             throw ConnectError{Failure::Malformed};
         }
         std::memcpy(endpoint.address.data(), &in, sizeof in);
@@ -259,7 +262,10 @@ Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t po
     in6.sin6_port = htons(port);
     const auto percent = address.find('%');
     const std::string bare = address.substr(0, percent);
-    if (::inet_pton(AF_INET6, bare.c_str(), &in6.sin6_addr) != 1) {
+    if (::inet_pton(AF_INET6, bare.c_str(), &in6.sin6_addr) != 1 ||
+        IN6_IS_ADDR_UNSPECIFIED(&in6.sin6_addr) ||
+        (IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr) && in6.sin6_addr.s6_words[6] == 0 &&
+         in6.sin6_addr.s6_words[7] == 0)) {
         throw ConnectError{Failure::Malformed};
     }
     if (percent != std::string::npos) {
@@ -321,6 +327,14 @@ Socket Socket::connect(const Endpoint& endpoint, Clock::time_point deadline) {
     auto fail = [](int code) { throw ConnectError{failureOf(code)}; };
     if (!setBlocking(raw, false)) {
         fail(::WSAGetLastError());
+    }
+    // Winsock's IPv6 sockets take IPv6 only unless told otherwise; an
+    // IPv4-mapped address ([::ffff:192.168.1.10]) reaches its IPv4 host, as on
+    // Linux.
+    if (address->sa_family == AF_INET6) {
+        const DWORD off = 0;
+        ::setsockopt(raw, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off),
+                     sizeof off);
     }
     if (::connect(raw, address, static_cast<int>(endpoint.size)) != 0) {
         if (::WSAGetLastError() != WSAEWOULDBLOCK) {

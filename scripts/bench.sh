@@ -7,7 +7,7 @@
 #
 # What the benchmarks print besides the table goes to build/bench/bench.log.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 smoke=0
 case "${1:-}" in

@@ -3,7 +3,7 @@
 # (the repository's .clang-format), and names each such file. Fix with
 # `clang-format -i FILE`.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 if ! command -v clang-format >/dev/null; then
     echo "check-format: clang-format is missing; scripts/setup-deps.sh installs it" >&2

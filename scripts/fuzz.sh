@@ -9,7 +9,7 @@
 #
 # Run scripts/setup-deps.sh first; it installs clang and its libFuzzer runtime.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 seconds=${TARNWICK_FUZZ_SECONDS:-60}
 read -r -a names <<<"${TARNWICK_FUZZ_TARGETS:-entry-text request greeting-reply host-text}"

@@ -5,7 +5,7 @@
 # Each holds Tarnwick.exe at the top and our stand-in Quorvix.dll in
 # quorvix-standin/. Installs the cross compilers first when they are missing.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 scripts/setup-deps.sh windows
 

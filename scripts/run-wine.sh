@@ -4,7 +4,7 @@
 # Quorvix.dll beside it. The device prints one line per range written, with
 # the bits it received. Closing the window, or Ctrl+C, stops the device too.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 scripts/setup-deps.sh windows
 
@@ -27,17 +27,7 @@ mkdir -p "$program"
 cp build/win-x64/win32/Tarnwick.exe build/win-x64/quorvix/Quorvix.dll "$program/"
 export WINEPREFIX=$PWD/build/win-x64/run-prefix WINEDEBUG=-all
 
-sim_pid=
-stop() {
-    if [[ -n "$sim_pid" ]]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-}
-trap stop EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-build/release/quorvix/quorvix-sim &
-sim_pid=$!
-/usr/lib/wine/wine64 "$program/Tarnwick.exe"
+# The window opens only once the device listens on its address.
+source scripts/simulated-device.sh
+run_beside_device run-wine.sh build/release/quorvix/quorvix-sim 127.0.0.1:47201 \
+    /usr/lib/wine/wine64 "$program/Tarnwick.exe"

@@ -4,7 +4,7 @@
 # window's default address) and opens the window. The device stops when the
 # window closes or on Ctrl+C.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 scripts/setup-deps.sh run
 
@@ -19,36 +19,6 @@ cmake --preset release
 cmake --build --preset release --target tarnwick quorvix-sim
 build=build/release
 
-workdir=$(mktemp -d)
-sim_pid=
-relay_pid=
-stop() {
-    if [[ -n "$sim_pid" ]]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    if [[ -n "$relay_pid" ]]; then
-        kill "$relay_pid" 2>/dev/null || true
-        wait "$relay_pid" 2>/dev/null || true
-    fi
-    rm -rf "$workdir"
-}
-trap stop EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# The device's first line says where it listens; every later line is one write.
-mkfifo "$workdir/device"
-"$build/quorvix/quorvix-sim" >"$workdir/device" &
-sim_pid=$!
-exec 3<"$workdir/device"
-if ! IFS= read -r -t 10 listening <&3; then
-    echo "run.sh: the simulated device did not start; is 127.0.0.1:47201 in use already?" >&2
-    exit 1
-fi
-echo "Simulated device: $listening"
-cat <&3 &
-relay_pid=$!
-exec 3<&-
-
-"$build/ui/Tarnwick"
+# The window opens only once the device listens on its address.
+source scripts/simulated-device.sh
+run_beside_device run.sh "$build/quorvix/quorvix-sim" 127.0.0.1:47201 "$build/ui/Tarnwick"

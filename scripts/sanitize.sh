@@ -7,7 +7,7 @@
 #
 # Run scripts/setup-deps.sh first; it installs clang and its sanitizer runtimes.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 cmake --preset asan
 cmake --build --preset asan --parallel "$(nproc)"

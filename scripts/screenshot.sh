@@ -3,7 +3,7 @@
 # doc/screenshot.png at the designed scale and doc/screenshot@2x.png at twice
 # that, as on a high-resolution laptop screen.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 scripts/setup-deps.sh test
 cmake --preset dev

@@ -8,7 +8,7 @@
 # each fuzz target for a bounded time, and one quick run of the benchmarks to
 # show that they still build and run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$(readlink -f "$0")")/.."
 
 scripts/setup-deps.sh
 scripts/check-format.sh

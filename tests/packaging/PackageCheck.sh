@@ -74,6 +74,24 @@ if in_root --install "$program" >"$scratch/alone.log" 2>&1; then
 fi
 grep -q 'depends on libquorvix' "$scratch/alone.log" || fail "dpkg refused tarnwick for another reason: $(cat "$scratch/alone.log")"
 
+# A device library copied into the loader's path by hand belongs to no
+# package: the stand-in refuses to install over it, and leaves it as it was.
+packaged=$(dpkg-deb --contents "$standin" | awk '{print $NF}' | sed -n 's|^\.\(/.*/libquorvix\.so\)$|\1|p')
+[[ -n $packaged ]] || fail "quorvix-standin packs no libquorvix.so"
+handmade=$root$packaged
+mkdir -p "$(dirname "$handmade")"
+echo "the device's own library, copied by hand" >"$handmade"
+cp "$handmade" "$scratch/handmade"
+if in_root --install "$standin" >"$scratch/handmade.log" 2>&1; then
+    fail "quorvix-standin installed over a libquorvix.so that no package owns"
+fi
+grep -q "quorvix-standin: $packaged belongs to no package" "$scratch/handmade.log" ||
+    fail "quorvix-standin was refused for another reason: $(cat "$scratch/handmade.log")"
+cmp -s "$handmade" "$scratch/handmade" || fail "the hand-copied libquorvix.so was changed"
+[[ $(in_root --status quorvix-standin 2>/dev/null | sed -n 's/^Status: //p') != *" installed" ]] ||
+    fail "quorvix-standin counts as installed after its refusal"
+rm "$handmade"
+
 # With the stand-in it does.
 in_root --install "$standin" >"$scratch/standin.log" 2>&1 ||
     fail "quorvix-standin did not install: $(cat "$scratch/standin.log")"
@@ -103,6 +121,10 @@ readelf -d "$root/usr/bin/Tarnwick" | grep -q 'NEEDED.*\[libquorvix\.so\]' ||
 if readelf -d "$root/usr/bin/Tarnwick" | grep -q -E 'RUNPATH|RPATH'; then
     fail "the installed program carries a library search path"
 fi
+
+# Its own library is no obstacle to installing it again.
+in_root --install "$standin" >"$scratch/reinstall.log" 2>&1 ||
+    fail "quorvix-standin did not install over itself: $(cat "$scratch/reinstall.log")"
 
 # The stand-in goes only with the program.
 if in_root --remove quorvix-standin >"$scratch/remove.log" 2>&1; then

@@ -88,6 +88,40 @@ TEST(SimulatorCommandLine, AddressThatCannotBeBoundFails) {
     EXPECT_EQ(run.out, "");
 }
 
+// Its port is its own: a second device cannot listen there too, whatever
+// SO_REUSEADDR the two set, and says so.
+TEST(SimulatorListening, ASecondDeviceOnAPortInUseFailsAndSaysSo) {
+    SimulatedDevice first;
+    const std::string port = std::to_string(first.port());
+    const auto run = runSimulator({"--listen", "127.0.0.1:" + port});
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.exitStatus, 128 + SIGKILL) << "must fail, not hang";
+    EXPECT_EQ(run.err, "quorvix-sim: cannot listen on '127.0.0.1' port " + port +
+                           ": Address already in use\n");
+    EXPECT_EQ(run.out, "");
+    // The first one serves on.
+    Disconnect(connectTo(first.hostText()));
+}
+
+// A device that stopped while a client was connected leaves its side of the
+// connection lingering (TIME_WAIT) for a minute; a new device takes the same
+// port at once all the same.
+TEST(SimulatorListening, ARestartTakesThePortBackWhileOldConnectionsLinger) {
+    std::uint16_t port = 0;
+    {
+        SimulatedDevice first;
+        port = first.port();
+        RawWireClient client(port);
+        ASSERT_TRUE(client.readGreeting());
+        // The device closes first, so its end is the one that lingers.
+        EXPECT_EQ(first.stop(), 0);
+        EXPECT_TRUE(client.closedByDevice());
+    }
+    SimulatedDevice second({"--listen", "127.0.0.1:" + std::to_string(port)});
+    EXPECT_EQ(second.port(), port);
+    Disconnect(connectTo(second.hostText()));
+}
+
 TEST(SimulatorSignals, SigtermAndSigintEndItCleanlyWhileClientsWait) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);

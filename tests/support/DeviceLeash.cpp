@@ -12,8 +12,10 @@
 //
 // The test may send "signal N"; when its end of the connection closes, by
 // choice or because the test died, PROGRAM gets that signal (SIGTERM unless
-// told otherwise), and SIGKILL if it has not ended a few seconds later. So no
-// device outlives the test that started it.
+// told otherwise), and SIGKILL if it has not ended a few seconds later. The
+// signals go to PROGRAM's whole process group, which is its own: a child it
+// started, which may hold its output pipes after it ended, goes with it. So no
+// device, and nothing it started, outlives the test.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -109,7 +111,11 @@ pid_t spawn(char** argv, int out, int err) {
         sigaddset(&defaults, signal);
     }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, led by the program, so that stopping it
+    // reaches whatever it started and nothing else.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
@@ -157,7 +163,7 @@ int main(int argc, char** argv) {
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
         if (::poll(fds, 3, timeout) == 0) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             killAt = std::chrono::steady_clock::time_point::max();
             continue;
         }
@@ -183,7 +189,7 @@ int main(int argc, char** argv) {
             }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             testHolds = false;
-            ::kill(pid, stopSignal);
+            ::kill(-pid, stopSignal);
             killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopGraceMs);
         }
     }
