@@ -11,7 +11,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 // Converts one entry text to the double the device receives: parsed and
 // narrowed in one go, under one setting of the x87 unit, whatever the caller's
-// was; the caller's control word comes back with no exception flag raised.
+// was; the caller's control word comes back with no exception pending under it.
 // Throws as ParseCalibrationValue, then as NarrowToDouble.
 double ConvertCalibrationValue(std::string_view text, std::string_view decimalSeparator);
 

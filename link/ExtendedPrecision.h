@@ -9,7 +9,9 @@
 // all exceptions masked. When it goes it clears the exception flags that the
 // conversion raised and then gives the caller's setting back: in that order,
 // since a caller's word that unmasks a raised flag traps at the next
-// floating-point instruction.
+// floating-point instruction. A caller whose word is the guard's own gets its
+// flags as the conversion left them: masked, they cannot trap, and clearing
+// them costs more than the whole conversion.
 #pragma once
 
 #include "FloatingPointState.h"
@@ -31,8 +33,8 @@ public:
         }
     }
     ~ExtendedPrecision() {
-        FloatingPointState::clearX87Exceptions();
         if (changed_) {
+            FloatingPointState::clearX87Exceptions();
             FloatingPointState::setX87ControlWord(saved_);
         }
     }

@@ -326,8 +326,11 @@ TEST(CalibrationValue, ConvertsAlikeWhateverTheCallersUnitAndGivesItBack) {
                     EXPECT_EQ(got.bits, entry.bits) << std::hex << got.bits;
                 }
                 EXPECT_EQ(got.controlWord, got.callersControlWord) << std::hex << got.controlWord;
-                // No exception flag, no stack fault, no error summary.
-                EXPECT_EQ(got.statusWord & 0x00FF, 0) << std::hex << got.statusWord;
+                // Nothing pending: no flag raised that the caller's word unmasks, no
+                // stack fault, no error summary.
+                EXPECT_EQ(got.statusWord & ~got.callersControlWord & 0x003F, 0)
+                    << std::hex << got.statusWord;
+                EXPECT_EQ(got.statusWord & 0x00C0, 0) << std::hex << got.statusWord;
                 EXPECT_EQ(got.sseFlags, 0u) << std::hex << got.sseFlags;
             }
         }
