@@ -120,7 +120,7 @@ void rawConnect(benchmark::State& state, const SimulatedDevice& sim) {
 void conversion(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& text : TypicalEntries) {
-            benchmark::DoNotOptimize(NarrowToDouble(ParseCalibrationValue(text, ".")));
+            benchmark::DoNotOptimize(ConvertCalibrationValue(text, "."));
         }
     }
 }

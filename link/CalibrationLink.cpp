@@ -1,11 +1,13 @@
 #include "CalibrationLink.h"
 
 #include "CalibrationValue.h"
+#include "FloatingPointState.h"
 #include "LastError.h"
 #include "Quorvix.h"
 #include "RangeTable.h"
 
 #include <charconv>
+#include <type_traits>
 
 namespace tarnwick {
 
@@ -24,16 +26,36 @@ std::string errorStatus(std::uint32_t code, std::string_view source) {
     return text;
 }
 
+// Every call into the device library goes through here. The library may change
+// the floating-point unit and leave it so (FloatingPointState.h); the
+// program's settings are taken before the call and put back at once after it,
+// before the program computes anything, with no exception flag left raised.
+template <typename Call> auto callDevice(Call call) {
+    const FloatingPointState programs = FloatingPointState::current();
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        programs.restore();
+    } else {
+        const auto result = call();
+        programs.restore();
+        return result;
+    }
+}
+
 } // namespace
 
 void CalibrationLink::connect() {
     window_.setConnectVisible(false);
     window_.repaintNow();
     const std::string host = window_.readHostText();
-    clearLastError();
-    DeviceHandle = ConnectA(host.c_str(), 0);
-    // The reason of a failure: read before any other call can overwrite it.
-    const std::uint32_t lastError = readLastError();
+    std::uint32_t lastError = 0;
+    DeviceHandle = callDevice([&] {
+        clearLastError();
+        const std::uint32_t handle = ConnectA(host.c_str(), 0);
+        // The reason of a failure: read before any other call can overwrite it.
+        lastError = readLastError();
+        return handle;
+    });
     if (DeviceHandle != 0) {
         window_.setStatus(ApplicationStatus);
         window_.setDisconnectVisible(true);
@@ -46,7 +68,7 @@ void CalibrationLink::connect() {
 void CalibrationLink::disconnect() {
     window_.setDisconnectVisible(false);
     window_.repaintNow();
-    Disconnect(DeviceHandle);
+    callDevice([&] { Disconnect(DeviceHandle); });
     DeviceHandle = 0;
     window_.setConnectVisible(true);
 }
@@ -56,10 +78,11 @@ void CalibrationLink::update() {
     for (std::int32_t range = 0; range < RangeCount; ++range) {
         // Offset first: when both texts of a range are bad, the offset's error counts.
         const double offset =
-            NarrowToDouble(ParseCalibrationValue(window_.readOffsetText(range), decimalSeparator_));
+            ConvertCalibrationValue(window_.readOffsetText(range), decimalSeparator_);
         const double scale =
-            NarrowToDouble(ParseCalibrationValue(window_.readScaleText(range), decimalSeparator_));
-        const std::uint32_t result = ADC_SetRangeCal(DeviceHandle, range, scale, offset);
+            ConvertCalibrationValue(window_.readScaleText(range), decimalSeparator_);
+        const std::uint32_t result =
+            callDevice([&] { return ADC_SetRangeCal(DeviceHandle, range, scale, offset); });
         if (firstError == 0) {
             firstError = result;
         }

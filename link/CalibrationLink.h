@@ -3,7 +3,8 @@
 // The main window runs connect(), disconnect() and update() from its three
 // buttons. They hold the one connection handle, call the device library
 // (Quorvix.h), convert the entry texts (CalibrationValue.h) and report in the
-// status line; they reach the window only through WindowOperations.
+// status line; they reach the window only through WindowOperations. Whatever
+// a library call does to the floating-point unit is undone when it returns.
 #pragma once
 
 #include "WindowOperations.h"

@@ -176,10 +176,9 @@ private:
     throw EConvertError(message);
 }
 
-} // namespace
-
-long double ParseCalibrationValue(std::string_view text, std::string_view decimalSeparator) {
-    const ExtendedPrecision extended;
+// The conversion and the narrowing run under an ExtendedPrecision guard of their
+// caller's.
+long double parse(std::string_view text, std::string_view decimalSeparator) {
     const std::size_t end = text.size();
     std::size_t pos = 0;
     while (pos < end && text[pos] == ' ') {
@@ -254,12 +253,32 @@ long double ParseCalibrationValue(std::string_view text, std::string_view decima
     return negative ? -value : value;
 }
 
-double NarrowToDouble(long double value) {
+double narrow(long double value) {
     const double narrowed = static_cast<double>(value);
-    if (std::isinf(narrowed)) {
+    // Read from the bits: a floating-point comparison would raise the denormal
+    // flag for a denormal result, and trap where the caller unmasked it.
+    constexpr std::uint64_t ExponentBits = 0x7ff0000000000000;
+    if ((std::bit_cast<std::uint64_t>(narrowed) & ~(std::uint64_t{1} << 63)) == ExponentBits) {
         throw EOverflow("Floating point overflow");
     }
     return narrowed;
+}
+
+} // namespace
+
+double ConvertCalibrationValue(std::string_view text, std::string_view decimalSeparator) {
+    const ExtendedPrecision extended;
+    return narrow(parse(text, decimalSeparator));
+}
+
+long double ParseCalibrationValue(std::string_view text, std::string_view decimalSeparator) {
+    const ExtendedPrecision extended;
+    return parse(text, decimalSeparator);
+}
+
+double NarrowToDouble(long double value) {
+    const ExtendedPrecision extended;
+    return narrow(value);
 }
 
 } // namespace tarnwick

@@ -1,7 +1,7 @@
 #include "CalibrationValue.h"
 
 #include "ConversionErrors.h"
-#include "ExtendedPrecision.h"
+#include "FloatingPointState.h"
 
 #include <bit>
 #include <cfloat>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
@@ -211,18 +212,129 @@ TEST(CalibrationValue, KeepsExtendedPrecisionUntilNarrowed) {
 TEST(CalibrationValue, ComputesInExtendedPrecisionWhateverTheThreadWasLeftAt) {
     // A library loaded into the program may leave the x87 unit at double
     // precision and rounding up; the conversion must not inherit either.
-    const std::uint16_t callers = ExtendedPrecision::controlWord();
+    const std::uint16_t callers = FloatingPointState::x87ControlWord();
     const std::uint16_t doubleUpward = static_cast<std::uint16_t>((callers & ~0x0F00u) | 0x0A00u);
-    ExtendedPrecision::setControlWord(doubleUpward);
+    FloatingPointState::setX87ControlWord(doubleUpward);
     const long double tenth = ParseCalibrationValue("0.1", ".");
     const long double third = ParseCalibrationValue("1e-3", ".");
-    const std::uint16_t after = ExtendedPrecision::controlWord();
-    ExtendedPrecision::setControlWord(callers);
+    const std::uint16_t after = FloatingPointState::x87ControlWord();
+    FloatingPointState::setX87ControlWord(callers);
 
     EXPECT_EQ(tenth, 0.1L);
     EXPECT_EQ(third, 1e-3L);
     // What the caller had set is given back.
     EXPECT_EQ(after, doubleUpward);
+}
+
+// Control words that a device library may leave the x87 unit at when the program
+// converts an entry.
+struct CallerUnit {
+    const char* name;
+    std::uint16_t controlWord;
+};
+constexpr CallerUnit CallerUnits[] = {
+    {"rounding toward zero", 0x0F7F},
+    {"overflow, zero divide and invalid operation unmasked", 0x1332},
+    {"53-bit precision", 0x027F},
+    {"as a program starts", 0x037F},
+};
+
+// One conversion as its caller sees it: the bits or the error, and the unit
+// afterwards.
+struct Converted {
+    std::uint64_t bits = 0;
+    std::string error;
+    // As the unit holds it (a reserved bit reads as set), and after the conversion.
+    std::uint16_t callersControlWord = 0;
+    std::uint16_t controlWord = 0;
+    std::uint16_t statusWord = 0;
+    std::uint32_t sseFlags = 0;
+};
+
+using Converter = double (*)(const std::string&);
+
+double convertInOneStep(const std::string& text) {
+    return ConvertCalibrationValue(text, ".");
+}
+double parseThenNarrow(const std::string& text) {
+    return NarrowToDouble(ParseCalibrationValue(text, "."));
+}
+
+// Converts with the caller's unit at `controlWord`, no flag raised; the test's
+// own unit is back before anything is checked.
+Converted convertUnder(std::uint16_t controlWord, Converter convert, const std::string& text) {
+    const FloatingPointState tests = FloatingPointState::current();
+    FloatingPointState::clearX87Exceptions();
+#ifdef __SSE__
+    FloatingPointState::setMxcsr(tests.sseControl() & ~FloatingPointState::SseExceptionFlags);
+#endif
+    FloatingPointState::setX87ControlWord(controlWord);
+    Converted converted;
+    converted.callersControlWord = FloatingPointState::x87ControlWord();
+    try {
+        converted.bits = bitsOf(convert(text));
+    } catch (const EConvertError& e) {
+        converted.error = std::string("EConvertError: ") + e.what();
+    } catch (const EOverflow& e) {
+        converted.error = std::string("EOverflow: ") + e.what();
+    }
+    converted.controlWord = FloatingPointState::x87ControlWord();
+    converted.statusWord = FloatingPointState::x87StatusWord();
+#ifdef __SSE__
+    converted.sseFlags = FloatingPointState::mxcsr() & FloatingPointState::SseExceptionFlags;
+#endif
+    tests.restore();
+    return converted;
+}
+
+TEST(CalibrationValue, ConvertsAlikeWhateverTheCallersUnitAndGivesItBack) {
+    struct Expected {
+        std::string text;
+        std::uint64_t bits;
+        std::string error;
+    };
+    // In this order: each entry after an error is converted as the next one of an Update.
+    const std::vector<Expected> entries = {
+        // Rounded up to nearest; toward zero would end in ...9999.
+        {"0.1", 0x3fb999999999999a, ""},
+        {"-0.1", 0xbfb999999999999a, ""},
+        {"1e309", 0, "EOverflow: Floating point overflow"},
+        // Nearest overflows; toward zero would give the largest double.
+        {"1.7976931348623159e308", 0, "EOverflow: Floating point overflow"},
+        {"2.5", 0x4004000000000000, ""},
+        // Past the extended range: an invalid text.
+        {"9e4932", 0, "EConvertError: '9e4932' is not a valid floating point value"},
+        {"2.5", 0x4004000000000000, ""},
+        // Just above half the smallest denormal: up to it, or to zero toward zero.
+        {"2.4703282292062328e-324", 0x0000000000000001, ""},
+        {"-2.2250738585072011e-308", 0x800fffffffffffff, ""},
+        {"1e-400", 0x0000000000000000, ""},
+        {"0.1", 0x3fb999999999999a, ""},
+    };
+    const std::pair<const char*, Converter> converters[] = {
+        {"ConvertCalibrationValue", convertInOneStep},
+        {"ParseCalibrationValue, then NarrowToDouble", parseThenNarrow},
+    };
+    for (const CallerUnit& unit : CallerUnits) {
+        for (const auto& [converterName, convert] : converters) {
+            for (const Expected& entry : entries) {
+                SCOPED_TRACE(std::string(unit.name) + ", " + converterName + ", '" + entry.text +
+                             "'");
+                const Converted got = convertUnder(unit.controlWord, convert, entry.text);
+                EXPECT_EQ(got.error, entry.error);
+                if (entry.error.empty()) {
+                    EXPECT_EQ(got.bits, entry.bits) << std::hex << got.bits;
+                }
+                EXPECT_EQ(got.controlWord, got.callersControlWord) << std::hex << got.controlWord;
+                // Nothing pending: no flag raised that the caller's word unmasks, no
+                // stack fault, no error summary.
+                EXPECT_EQ(got.statusWord & ~got.callersControlWord & 0x003F, 0)
+                    << std::hex << got.statusWord;
+                EXPECT_EQ(got.statusWord & 0x00C0, 0) << std::hex << got.statusWord;
+                EXPECT_EQ(got.sseFlags, 0u) << std::hex << got.sseFlags;
+            }
+        }
+    }
 }
 
 TEST(CalibrationValue, RoundsTheGatheredIntegerAtEveryDigit) {

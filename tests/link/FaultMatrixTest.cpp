@@ -20,6 +20,10 @@ public:
     CalibrationLink link{window};
 
     void typeHost(const std::string& host) override { window.hostText = host; }
+    void typeEntry(int range, bool offset, const std::string& text) override {
+        (offset ? window.offsetTexts : window.scaleTexts).at(static_cast<std::size_t>(range)) =
+            text;
+    }
     void clickConnect() override { link.connect(); }
     void clickDisconnect() override { link.disconnect(); }
     void clickUpdate() override {
@@ -30,6 +34,8 @@ public:
     bool connectOffered() override { return window.connectVisible; }
     bool disconnectOffered() override { return window.disconnectVisible; }
     bool connected() override { return link.deviceHandle() != 0; }
+    // The procedures show no error box: a bad entry's error leaves update().
+    std::vector<std::string> takeErrorBoxes() override { return {}; }
 };
 
 TEST(FaultMatrix, ConnectFaultsReportErrnoWithinTheTimeOut) {

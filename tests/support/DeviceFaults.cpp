@@ -1,14 +1,17 @@
 #include "DeviceFaults.h"
 
 #include "DeviceTimes.h"
+#include "FloatingPointState.h"
 #include "QuorvixLibrary.h"
 #include "RangeTable.h"
 #include "RefusingPort.h"
 #include "SimulatedDevice.h"
 #include "StatusTexts.h"
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -43,6 +46,13 @@ std::string shown(bool value) {
 std::string shown(const std::string& value) {
     return '"' + value + '"';
 }
+std::string shown(const std::vector<std::string>& lines) {
+    std::string text = "{";
+    for (const std::string& line : lines) {
+        text += "\n  " + line;
+    }
+    return text + "}";
+}
 
 template <typename Value>
 void compare(Mismatches& mismatches, const char* what, const Value& actual, const Value& expected) {
@@ -50,6 +60,12 @@ void compare(Mismatches& mismatches, const char* what, const Value& actual, cons
         mismatches.push_back(std::string(what) + ": " + shown(actual) + ", expected " +
                              shown(expected));
     }
+}
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", static_cast<unsigned>(value));
+    return text;
 }
 
 void compareBlocked(Mismatches& mismatches, const char* click, std::chrono::milliseconds blocked,
@@ -199,6 +215,107 @@ Mismatches connectWorksAgain(FaultDriver& window) {
     }
     window.clickDisconnect();
     compare(mismatches, "connected after Disconnect", window.connected(), false);
+    return mismatches;
+}
+
+const std::vector<LibraryMeddling>& libraryMeddlings() {
+    static const std::vector<LibraryMeddling> meddlings = [] {
+        // x87 control words: 0x0F7F rounds toward zero; 0x1332 unmasks overflow,
+        // zero divide and invalid operation, as a library built with another
+        // toolkit does. 0x08 is the overflow flag.
+        std::vector<LibraryMeddling> table = {
+            {"rounds toward zero", {0x0F7F, 0, {}}},
+            {"unmasks overflow", {0x1332, 0, {}}},
+            {"leaves an unmasked overflow pending", {0x1332, 0x08, {}}},
+        };
+#ifdef __SSE__
+        // Rounding toward zero with overflow and invalid operation unmasked, the
+        // overflow flag raised.
+        table.push_back({"changes MXCSR too", {0x1332, 0x08, 0x7B08}});
+#endif
+        return table;
+    }();
+    return meddlings;
+}
+
+Mismatches meetMeddlingLibrary(FaultDriver& window, const LibraryMeddling& meddling) {
+    struct Behaving {
+        ~Behaving() { setMeddling({}); }
+    } behavesAfterwards;
+    setMeddling(meddling.meddling);
+
+    Mismatches mismatches;
+    const FloatingPointState programs = FloatingPointState::current();
+    const auto unitAfter = [&](const std::string& click) {
+        const std::uint16_t controlWord = FloatingPointState::x87ControlWord();
+        if (controlWord != programs.x87Control()) {
+            mismatches.push_back("x87 control word after " + click + ": " + hex(controlWord) +
+                                 ", the program's " + hex(programs.x87Control()));
+        }
+        // The program's own arithmetic may raise flags, but none can be pending
+        // under its control word: the error summary stays clear.
+        const std::uint16_t status = FloatingPointState::x87StatusWord();
+        if ((status & 0x0080) != 0) {
+            mismatches.push_back("x87 exception pending after " + click + ", status word " +
+                                 hex(status));
+        }
+#ifdef __SSE__
+        const std::uint32_t control =
+            FloatingPointState::mxcsr() & ~FloatingPointState::SseExceptionFlags;
+        const std::uint32_t programsControl =
+            programs.sseControl() & ~FloatingPointState::SseExceptionFlags;
+        if (control != programsControl) {
+            mismatches.push_back("MXCSR after " + click + ": " + hex(control) + ", the program's " +
+                                 hex(programsControl));
+        }
+#endif
+    };
+    const auto value = [](std::uint64_t bits) { return std::bit_cast<double>(bits); };
+    const double tenth = value(0x3fb999999999999a);
+    const double minusTenth = value(0xbfb999999999999a);
+
+    SimulatedDevice device;
+    window.typeHost(device.hostText());
+    window.clickConnect();
+    unitAfter("Connect");
+    if (!window.connected()) {
+        mismatches.push_back("Connect failed: " + window.caption());
+        return mismatches;
+    }
+
+    // Range 0 is converted after ConnectA, range 7 after ADC_SetRangeCal.
+    window.typeEntry(0, false, "0.1");
+    window.typeEntry(7, true, "-0.1");
+    window.clickUpdate();
+    unitAfter("Update");
+    compare(mismatches, "caption after Update", window.caption(), std::string("Tarnwick"));
+    std::vector<std::string> expected = SimulatedDevice::untouchedWrites();
+    expected[0] = SimulatedDevice::writeLine(0, tenth, 0.0);
+    expected[7] = SimulatedDevice::writeLine(7, 1.0, minusTenth);
+
+    // Stopped at range 0, before anything is sent.
+    window.typeEntry(0, false, "1e309");
+    window.clickUpdate();
+    unitAfter("Update with 1e309");
+    compare(mismatches, "error boxes", window.takeErrorBoxes(),
+            std::vector<std::string>{"Floating point overflow."});
+    compare(mismatches, "caption after the error box", window.caption(), std::string("Tarnwick"));
+
+    window.typeEntry(0, false, "2.5");
+    window.clickUpdate();
+    unitAfter("the Update after the error box");
+    compare(mismatches, "caption after that Update", window.caption(), std::string("Tarnwick"));
+    expected.push_back(SimulatedDevice::writeLine(0, 2.5, 0.0));
+    for (int range = 1; range < RangeCount; ++range) {
+        expected.push_back(expected[static_cast<std::size_t>(range)]);
+    }
+    compare(mismatches, "the device's lines", device.waitForWrites(expected.size()), expected);
+
+    window.clickDisconnect();
+    unitAfter("Disconnect");
+    compare(mismatches, "connected after Disconnect", window.connected(), false);
+    compare(mismatches, "error boxes at the end", window.takeErrorBoxes(),
+            std::vector<std::string>{});
     return mismatches;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "FaultDriver.h"
+#include "Meddling.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +39,17 @@ struct UpdateFault {
     std::vector<std::string> answeredWrites;
 };
 
+// A device library that leaves the floating-point unit changed after each of
+// its calls (Meddling.h), which the window must not notice.
+struct LibraryMeddling {
+    std::string name;
+    Meddling meddling;
+};
+
 const std::vector<ConnectFault>& connectFaults();
 const std::vector<UpdateFault>& updateFaults();
+// Only for a window in front of the meddling library (tests/meddling-library).
+const std::vector<LibraryMeddling>& libraryMeddlings();
 
 // What differs from the expectation, one line each; empty when all is well.
 using Mismatches = std::vector<std::string>;
@@ -50,6 +60,14 @@ Mismatches meetConnectFault(FaultDriver& window, const ConnectFault& fault);
 // With a fresh window: connects to the faulty device, clicks Update and
 // compares. The window is left as the fault left it.
 Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault);
+
+// With a fresh window in front of the meddling library, set to meddle as
+// given: Connect; an Update with "0.1" and "-0.1" among the entries, which must
+// reach the device bit for bit; one with an entry too large for a double, which
+// must end in its error box with nothing sent; one more that writes all eight;
+// Disconnect. After each click the program's floating-point settings must be
+// in place, with no exception pending. The library behaves again afterwards.
+Mismatches meetMeddlingLibrary(FaultDriver& window, const LibraryMeddling& meddling);
 
 // After any fault: the same window disconnects if it is connected, connects to
 // a healthy device, writes all eight ranges and disconnects.

@@ -1,9 +1,11 @@
-// How the fault runners (DeviceFaults.h) work a front end: type the host, click
-// the three buttons, read the caption and which buttons are offered. Each front
-// end's suite implements it once over its own window.
+// How the fault runners (DeviceFaults.h) work a front end: type the host and
+// the entries, click the three buttons, read the caption, the error boxes and
+// which buttons are offered. Each front end's suite implements it once over its
+// own window.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -13,6 +15,8 @@ public:
 
     // Replaces the host field's text, as a person would.
     virtual void typeHost(const std::string& host) = 0;
+    // Replaces a range's scale or offset text, as a person would.
+    virtual void typeEntry(int range, bool offset, const std::string& text) = 0;
     // Each click returns when the window is ready for the next one.
     virtual void clickConnect() = 0;
     virtual void clickDisconnect() = 0;
@@ -24,6 +28,9 @@ public:
     virtual bool disconnectOffered() = 0;
     // Whether the window holds an open connection handle.
     virtual bool connected() = 0;
+    // The texts of the error boxes shown since the last call, in order, UTF-8;
+    // the boxes are recorded, not shown.
+    virtual std::vector<std::string> takeErrorBoxes() = 0;
 };
 
 } // namespace tarnwick

@@ -12,24 +12,6 @@ namespace tarnwick::test {
 
 namespace {
 
-// The main window, shown and active, worked with the mouse.
-class MainFormDriver final : public FaultDriver {
-public:
-    void typeHost(const std::string& host) override {
-        typeInto(form_->HostEdit, QString::fromStdString(host));
-    }
-    void clickConnect() override { QTest::mouseClick(form_->ConnectButton, Qt::LeftButton); }
-    void clickDisconnect() override { QTest::mouseClick(form_->DisconnectButton, Qt::LeftButton); }
-    void clickUpdate() override { QTest::mouseClick(form_->Button1, Qt::LeftButton); }
-    std::string caption() override { return form_->windowTitle().toStdString(); }
-    bool connectOffered() override { return form_->ConnectButton->isVisible(); }
-    bool disconnectOffered() override { return form_->DisconnectButton->isVisible(); }
-    bool connected() override { return form_->link().deviceHandle() != 0; }
-
-private:
-    std::unique_ptr<TMainForm> form_ = showMainForm();
-};
-
 // One row per fault, named as in the table.
 template <typename Fault> void addFaultRows(const std::vector<Fault>& faults) {
     QTest::addColumn<int>("row");

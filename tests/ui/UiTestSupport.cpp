@@ -72,4 +72,50 @@ ErrorBoxCapture::~ErrorBoxCapture() {
     static_cast<TTarnwickApplication*>(qApp)->showErrorBox = previous_;
 }
 
+void MainFormDriver::typeHost(const std::string& host) {
+    typeInto(form_->HostEdit, QString::fromStdString(host));
+}
+
+void MainFormDriver::typeEntry(int range, bool offset, const std::string& text) {
+    TRangeFrame* const row = form_->RangeFrames[static_cast<std::size_t>(range)];
+    typeInto(offset ? row->OffsetEdit : row->ScaleEdit, QString::fromStdString(text));
+}
+
+void MainFormDriver::clickConnect() {
+    QTest::mouseClick(form_->ConnectButton, Qt::LeftButton);
+}
+
+void MainFormDriver::clickDisconnect() {
+    QTest::mouseClick(form_->DisconnectButton, Qt::LeftButton);
+}
+
+void MainFormDriver::clickUpdate() {
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+}
+
+std::string MainFormDriver::caption() {
+    return form_->windowTitle().toStdString();
+}
+
+bool MainFormDriver::connectOffered() {
+    return form_->ConnectButton->isVisible();
+}
+
+bool MainFormDriver::disconnectOffered() {
+    return form_->DisconnectButton->isVisible();
+}
+
+bool MainFormDriver::connected() {
+    return form_->link().deviceHandle() != 0;
+}
+
+std::vector<std::string> MainFormDriver::takeErrorBoxes() {
+    std::vector<std::string> texts;
+    const auto& boxes = errorBoxes_.boxes();
+    for (; errorBoxesTaken_ < boxes.size(); ++errorBoxesTaken_) {
+        texts.push_back(boxes[errorBoxesTaken_].text.toStdString());
+    }
+    return texts;
+}
+
 } // namespace tarnwick::test

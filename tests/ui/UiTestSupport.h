@@ -1,12 +1,14 @@
 // Helpers shared by the window tests.
 #pragma once
 
+#include "FaultDriver.h"
 #include "MainUnit.h"
 
 #include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLineEdit;
@@ -52,6 +54,27 @@ public:
 private:
     std::vector<Box> boxes_;
     std::function<void(QMessageBox&)> previous_;
+};
+
+// The main window, shown and active, worked with the mouse and the keyboard
+// for the runners of DeviceFaults.h; its error boxes are recorded.
+class MainFormDriver final : public FaultDriver {
+public:
+    void typeHost(const std::string& host) override;
+    void typeEntry(int range, bool offset, const std::string& text) override;
+    void clickConnect() override;
+    void clickDisconnect() override;
+    void clickUpdate() override;
+    std::string caption() override;
+    bool connectOffered() override;
+    bool disconnectOffered() override;
+    bool connected() override;
+    std::vector<std::string> takeErrorBoxes() override;
+
+private:
+    std::unique_ptr<TMainForm> form_ = showMainForm();
+    ErrorBoxCapture errorBoxes_;
+    std::size_t errorBoxesTaken_ = 0;
 };
 
 } // namespace tarnwick::test

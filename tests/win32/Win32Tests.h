@@ -7,8 +7,11 @@
 #include "MainUnit.h"
 #include "TarnwickApplication.h"
 
+#include <cctype>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <windows.h>
 
 namespace tarnwick {
@@ -28,6 +31,15 @@ void pressKey(TMainForm& form, WPARAM key, bool shift = false);
 Rect clientRectOf(HWND window);
 // Gives the window a client area of `width` × `height`.
 void resizeClient(TMainForm& form, int width, int height);
+
+// A table row's name as a test name: letters and digits only.
+template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
+    std::string name;
+    for (const char c : info.param.name) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
 
 } // namespace test
 } // namespace tarnwick

@@ -1,0 +1,44 @@
+#include "Meddling.h"
+
+#include <charconv>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
+namespace tarnwick {
+
+namespace {
+
+void setVariable(const char* name, std::optional<std::uint32_t> value) {
+    std::string text;
+    if (value) {
+        char digits[8];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), *value, 16).ptr;
+        text.assign(digits, end);
+    }
+#ifdef _WIN32
+    // The process's own block, which the library reads with GetEnvironmentVariableA.
+    SetEnvironmentVariableA(name, value ? text.c_str() : nullptr);
+#else
+    if (value) {
+        setenv(name, text.c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
+} // namespace
+
+void setMeddling(const Meddling& meddling) {
+    setVariable(MeddlingControlWordVariable, meddling.controlWord);
+    setVariable(MeddlingFlagsVariable,
+                meddling.flags != 0 ? std::optional<std::uint32_t>(meddling.flags) : std::nullopt);
+    setVariable(MeddlingMxcsrVariable, meddling.mxcsr);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,34 @@
+// How a test sets up the meddling device library (tests/meddling-library): a
+// libquorvix.so (Quorvix.dll on Windows) that misbehaves as a real one may.
+// Each of its calls is carried out by our stand-in, then returns with the
+// thread's floating-point unit left as the test asked.
+//
+// The library reads what to leave behind from the environment when a call
+// begins, each value in hexadecimal; a variable that is not set leaves that
+// part of the unit as the stand-in left it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tarnwick {
+
+// The x87 control word every call returns with.
+inline constexpr char MeddlingControlWordVariable[] = "MEDDLING_X87_CONTROL_WORD";
+// x87 exception flags every call returns with raised: pending, where the
+// control word unmasks them.
+inline constexpr char MeddlingFlagsVariable[] = "MEDDLING_X87_FLAGS";
+// The MXCSR every call returns with, where the target has SSE.
+inline constexpr char MeddlingMxcsrVariable[] = "MEDDLING_MXCSR";
+
+struct Meddling {
+    std::optional<std::uint16_t> controlWord;
+    std::uint16_t flags = 0;
+    std::optional<std::uint32_t> mxcsr;
+};
+
+// Tells the meddling library in this process what to leave behind from its
+// next call on; a default Meddling makes it behave.
+void setMeddling(const Meddling& meddling);
+
+} // namespace tarnwick
