@@ -30,8 +30,12 @@ std::string errorStatus(std::uint32_t code, std::string_view source) {
 // the floating-point unit and leave it so (FloatingPointState.h); the
 // program's settings are taken before the call and put back at once after it,
 // before the program computes anything, with no exception flag left raised.
+// The library also starts with no x87 flag raised: the conversion leaves its
+// flags under the program's fully masked word, and a library that loads a
+// word of its own unmasking one of them would trap at its first arithmetic.
 template <typename Call> auto callDevice(Call call) {
     const FloatingPointState programs = FloatingPointState::current();
+    FloatingPointState::clearX87Exceptions();
     if constexpr (std::is_void_v<decltype(call())>) {
         call();
         programs.restore();

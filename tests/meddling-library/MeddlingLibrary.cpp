@@ -118,7 +118,18 @@ tarnwick::Meddling wanted() {
     meddling.flags =
         static_cast<std::uint16_t>(hexVariable(tarnwick::MeddlingFlagsVariable).value_or(0) & 0x3F);
     meddling.mxcsr = hexVariable(tarnwick::MeddlingMxcsrVariable);
+    meddling.onEntry = hexVariable(tarnwick::MeddlingOnEntryVariable).value_or(0) != 0;
     return meddling;
+}
+
+// Loads the wanted control word and waits on the unit, as the first
+// arithmetic of a library with settings of its own would: a flag raised
+// before the call that this word unmasks traps here.
+void setUpOwnWork(const tarnwick::Meddling& meddling) {
+    if (meddling.onEntry && meddling.controlWord) {
+        const std::uint16_t word = *meddling.controlWord;
+        asm volatile("fldcw %0\n\tfwait" : : "m"(word));
+    }
 }
 
 // Loads the x87 environment with the wanted control word and flags raised. A
@@ -155,6 +166,7 @@ extern "C" {
 
 MEDDLING_EXPORT std::uint32_t MEDDLING_CALL ConnectA(const char* host, std::int32_t reserved) {
     const tarnwick::Meddling meddling = wanted();
+    setUpOwnWork(meddling);
     const std::uint32_t handle = standin().connect(host, reserved);
     leaveBehind(meddling);
     return handle;
@@ -162,6 +174,7 @@ MEDDLING_EXPORT std::uint32_t MEDDLING_CALL ConnectA(const char* host, std::int3
 
 MEDDLING_EXPORT void MEDDLING_CALL Disconnect(std::uint32_t handle) {
     const tarnwick::Meddling meddling = wanted();
+    setUpOwnWork(meddling);
     standin().disconnect(handle);
     leaveBehind(meddling);
 }
@@ -170,6 +183,7 @@ MEDDLING_EXPORT std::uint32_t MEDDLING_CALL ADC_SetRangeCal(std::uint32_t handle
                                                             std::int32_t range, double scale,
                                                             double offset) {
     const tarnwick::Meddling meddling = wanted();
+    setUpOwnWork(meddling);
     const std::uint32_t result = standin().setRangeCal(handle, range, scale, offset);
     leaveBehind(meddling);
     return result;

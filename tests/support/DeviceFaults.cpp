@@ -227,6 +227,9 @@ const std::vector<LibraryMeddling>& libraryMeddlings() {
             {"rounds toward zero", {0x0F7F, 0, {}}},
             {"unmasks overflow", {0x1332, 0, {}}},
             {"leaves an unmasked overflow pending", {0x1332, 0x08, {}}},
+            // Meets the overflow flag that narrowing 1e309 leaves under the
+            // program's own, fully masked word.
+            {"computes under a word of its own", {0x1332, 0, {}, true}},
         };
 #ifdef __SSE__
         // Rounding toward zero with overflow and invalid operation unmasked, the

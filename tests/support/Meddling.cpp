@@ -39,6 +39,8 @@ void setMeddling(const Meddling& meddling) {
     setVariable(MeddlingFlagsVariable,
                 meddling.flags != 0 ? std::optional<std::uint32_t>(meddling.flags) : std::nullopt);
     setVariable(MeddlingMxcsrVariable, meddling.mxcsr);
+    setVariable(MeddlingOnEntryVariable,
+                meddling.onEntry ? std::optional<std::uint32_t>(1) : std::nullopt);
 }
 
 } // namespace tarnwick

@@ -20,11 +20,16 @@ inline constexpr char MeddlingControlWordVariable[] = "MEDDLING_X87_CONTROL_WORD
 inline constexpr char MeddlingFlagsVariable[] = "MEDDLING_X87_FLAGS";
 // The MXCSR every call returns with, where the target has SSE.
 inline constexpr char MeddlingMxcsrVariable[] = "MEDDLING_MXCSR";
+// Set: each call also begins by loading the control word and computing under
+// it, as a library that sets up the unit for its own work does, so a flag
+// that the caller left raised and that word unmasks traps inside the call.
+inline constexpr char MeddlingOnEntryVariable[] = "MEDDLING_X87_ON_ENTRY";
 
 struct Meddling {
     std::optional<std::uint16_t> controlWord;
     std::uint16_t flags = 0;
     std::optional<std::uint32_t> mxcsr;
+    bool onEntry = false;
 };
 
 // Tells the meddling library in this process what to leave behind from its
