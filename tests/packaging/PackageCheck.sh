@@ -86,7 +86,8 @@ done
 
 for file in usr/bin/Tarnwick usr/bin/quorvix-sim usr/share/applications/tarnwick.desktop \
     usr/share/icons/hicolor/48x48/apps/tarnwick.png usr/share/icons/hicolor/256x256/apps/tarnwick.png \
-    usr/share/doc/tarnwick/copyright usr/share/doc/quorvix-standin/copyright; do
+    usr/share/doc/tarnwick/copyright usr/share/doc/quorvix-standin/copyright \
+    usr/share/doc/tarnwick/README.txt usr/share/doc/quorvix-standin/README.txt; do
     [[ -f $root/$file ]] || fail "not installed: $file"
 done
 library=$(in_root --listfiles quorvix-standin | grep '/libquorvix\.so$') ||

@@ -19,8 +19,25 @@ foreach(file bin/Tarnwick bin/quorvix-sim share/applications/tarnwick.desktop
     endif()
 endforeach()
 
+# The user guides, the Linux parts of doc/'s Markdown: a code row is the code
+# alone on its line.
+foreach(guide tarnwick quorvix-standin)
+    if(NOT EXISTS "${PREFIX}/share/doc/${guide}/README.txt")
+        message(FATAL_ERROR "not installed: share/doc/${guide}/README.txt")
+    endif()
+endforeach()
+file(READ "${PREFIX}/share/doc/tarnwick/README.txt" guide)
+if(NOT guide MATCHES "\n111\n    Name: ECONNREFUSED\n" OR NOT guide MATCHES "\n60001\n"
+   OR guide MATCHES "10061")
+    message(FATAL_ERROR "share/doc/tarnwick/README.txt is not the Linux guide:\n${guide}")
+endif()
+file(READ "${PREFIX}/share/doc/quorvix-standin/README.txt" note)
+if(NOT note MATCHES "Start the simulated device first")
+    message(FATAL_ERROR "the stand-in's note does not say to start quorvix-sim first:\n${note}")
+endif()
+
 # Files that only the Debian packages carry stay out of a plain installation.
-foreach(file share/doc share/lintian)
+foreach(file share/doc/tarnwick/copyright share/doc/quorvix-standin/copyright share/lintian)
     if(EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "installed, though only the packages should carry it: ${file}")
     endif()
