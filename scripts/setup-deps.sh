@@ -29,8 +29,9 @@ test_packages=(
     xvfb xauth x11-utils libxcb1-dev
     # The desktop entry: checked, and launched as a desktop does.
     desktop-file-utils libglib2.0-bin
-    # The Debian packages: made with cpack (dpkg-shlibdeps, file) and checked.
-    dpkg-dev file lintian
+    # The Debian packages: made with cpack (dpkg-shlibdeps, file) and checked;
+    # the manual pages and the metainfo that installations carry, checked.
+    dpkg-dev file lintian man-db groff-base appstream
     # The core's suites as 32-bit x87 code, run under qemu-i386.
     g++-multilib qemu-user-static
 )
