@@ -3,7 +3,10 @@
 # beside the program; our stand-in only inside quorvix-standin/, beside the
 # simulated device and the note that says what it is; nothing else. Both notes
 # are ASCII text with CRLF line ends, and the guide gives the Windows codes.
-#   cmake -DZIP=Tarnwick-...zip -P ZipCheck.cmake
+# The zip's name gives the version and what it is for, which its programs'
+# word size bears out; each binary's version resource gives the product, the
+# version and what the file is, read back with windres as Explorer reads it.
+#   cmake -DZIP=Tarnwick-...zip -DVERSION=... -DWINDRES=... -DOBJDUMP=... -P ZipCheck.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -80,4 +83,51 @@ file(READ ${unpacked}/quorvix-standin/README.txt note)
 if(NOT note MATCHES "not the device's library")
     message(SEND_ERROR "quorvix-standin/README.txt does not say that it is not the device's library")
 endif()
+get_filename_component(name ${ZIP} NAME)
+if(name STREQUAL "Tarnwick-${VERSION}-windows-32bit-for-the-device.zip")
+    set(format pei-i386)
+elseif(name STREQUAL "Tarnwick-${VERSION}-windows-64bit-stand-in-only.zip")
+    set(format pei-x86-64)
+else()
+    message(FATAL_ERROR "${name} does not say the version ${VERSION} and what the zip is for")
+endif()
+
+set(descriptions
+    Tarnwick.exe "^Tarnwick: hand calibration"
+    quorvix-standin/Quorvix.dll "stand-in Quorvix.dll.* not the device's library$"
+    quorvix-standin/quorvix-sim.exe "^Simulated device for trying Tarnwick")
+while(descriptions)
+    list(POP_FRONT descriptions file description)
+    execute_process(COMMAND ${OBJDUMP} -f ${unpacked}/${file} OUTPUT_VARIABLE header)
+    if(NOT header MATCHES "file format ${format}\n")
+        message(SEND_ERROR "${file} in ${name} is not ${format}:\n${header}")
+    endif()
+    execute_process(COMMAND ${WINDRES} --input=${unpacked}/${file} --input-format=coff
+                            --output-format=rc
+                    OUTPUT_VARIABLE resources RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "${WINDRES} cannot read the resources of ${file}")
+    endif()
+    string(REPLACE "." "," numbers "${VERSION}")
+    string(REPLACE "," ", " numbers "${numbers},0")
+    if(NOT resources MATCHES "VERSIONINFO\n FILEVERSION ${numbers}\n PRODUCTVERSION ${numbers}\n")
+        message(SEND_ERROR "${file} has no version resource of version ${VERSION}:\n${resources}")
+        continue()
+    endif()
+    get_filename_component(fileName ${file} NAME)
+    set(expected ProductName Tarnwick FileVersion ${VERSION} ProductVersion ${VERSION}
+                 OriginalFilename ${fileName} FileDescription ${description})
+    while(expected)
+        list(POP_FRONT expected key value)
+        if(NOT resources MATCHES "VALUE \"${key}\", \"([^\"]*)\"")
+            message(SEND_ERROR "${file}'s version resource has no ${key}")
+        elseif(key STREQUAL "FileDescription")
+            if(NOT CMAKE_MATCH_1 MATCHES "${value}")
+                message(SEND_ERROR "${file}'s FileDescription is '${CMAKE_MATCH_1}'")
+            endif()
+        elseif(NOT CMAKE_MATCH_1 STREQUAL value)
+            message(SEND_ERROR "${file}'s ${key} is '${CMAKE_MATCH_1}', not '${value}'")
+        endif()
+    endwhile()
+endwhile()
 message(STATUS "${ZIP}: ${files}")
