@@ -20,6 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/CPackProjectConfig.cmake)
+# Each package's copyright and lintian overrides, which a prefix install leaves out.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/PackageOnlyFiles.cmake)
 
 # One package per install component.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -64,20 +66,10 @@ set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_QUORVIX-STANDIN_DESCRIPTION
     "stand-in device library and simulated device for Tarnwick
 Not the device maker's library: a libquorvix.so of Tarnwick's own with the
-same three functions, which talks to quorvix-sim, a simulated device on this
-machine, for trying Tarnwick out and testing it without a device. Remove it
-when installing the device's own library.")
-
-# Files that only a Debian package carries.
-foreach(package tarnwick quorvix-standin)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
-            COMPONENT ${package} EXCLUDE_FROM_ALL)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/${package}.lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-            RENAME ${package}
-            COMPONENT ${package} EXCLUDE_FROM_ALL)
-endforeach()
+same three functions, which talks only to quorvix-sim, a simulated device on
+this machine, for trying Tarnwick out and testing it without a device. Start
+quorvix-sim first, in a terminal, then connect from Tarnwick to the address
+it opens with. Remove this package when installing the device's own library.")
 
 include(CPack)
 

@@ -21,3 +21,19 @@ function(tarnwick_add_windows_test target)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine-session TIMEOUT 300)
 endfunction()
+
+# The version resource that each Windows binary carries (a .rc of the target's
+# own that includes packaging/windows/VersionInfo.rc), with the project's
+# version.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/version/TarnwickVersion.h CONTENT
+     "#define TARNWICK_VERSION_NUMBERS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0
+#define TARNWICK_VERSION_TEXT \"${PROJECT_VERSION}\"
+")
+function(tarnwick_version_resource target script)
+    target_sources(${target} PRIVATE ${script})
+    target_include_directories(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:RC>:${CMAKE_BINARY_DIR}/version;${CMAKE_SOURCE_DIR}/packaging/windows>)
+    set_property(SOURCE ${script} APPEND PROPERTY OBJECT_DEPENDS
+                 ${CMAKE_BINARY_DIR}/version/TarnwickVersion.h
+                 ${CMAKE_SOURCE_DIR}/packaging/windows/VersionInfo.rc)
+endfunction()

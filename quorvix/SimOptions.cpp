@@ -28,6 +28,8 @@ constexpr std::string_view Usage =
     "                         sent again 20 ms later)\n"
     "  --print-stored         on exit, print each range's stored calibration to\n"
     "                         standard error: stored range=R scale=HEX16 offset=HEX16\n"
+    "  --decimal              print each value's shortest decimal beside its bits:\n"
+    "                         scale=3feffe5c91d14e3c (0.9998)\n"
     "  --help                 show this text and exit\n"
     "\n"
     "The first line on standard output is \"listening on HOST:PORT\" with the\n"
@@ -104,6 +106,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
         }
         if (option == "--print-stored") {
             options.printStored = true;
+            continue;
+        }
+        if (option == "--decimal") {
+            options.decimal = true;
             continue;
         }
         // Both "--option value" and "--option=value".

@@ -30,6 +30,8 @@ struct SimOptions {
     bool help = false;
     // On exit, print what each range holds to standard error.
     bool printStored = false;
+    // Each value's shortest decimal beside its bits, for a person to read.
+    bool decimal = false;
     // Status to answer per range instead of storing; unset: store and answer 0.
     std::array<std::optional<std::uint32_t>, wire::RangeCount> failures;
     std::uint32_t delayMs = 0;

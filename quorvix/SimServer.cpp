@@ -43,11 +43,24 @@ template <typename Number> std::string decimal(Number value) {
     return std::string(digits, end);
 }
 
-std::string writeLine(const wire::Request& request, std::uint32_t result) {
-    return "range=" + decimal(request.range) +
-           " scale=" + hex16(std::bit_cast<std::uint64_t>(request.scale)) +
-           " offset=" + hex16(std::bit_cast<std::uint64_t>(request.offset)) +
-           " result=" + decimal(result) + "\n";
+// A value as its bits, which say exactly what arrived, and with --decimal also
+// the shortest decimal that reads back as those bits: what the technician typed
+// when it was in range of a double.
+std::string valueText(double value, bool withDecimal) {
+    std::string text = hex16(std::bit_cast<std::uint64_t>(value));
+    if (withDecimal) {
+        // The longest shortest form: "-2.2250738585072014e-308".
+        char digits[32];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        text += " (" + std::string(digits, end) + ")";
+    }
+    return text;
+}
+
+std::string writeLine(const wire::Request& request, std::uint32_t result, bool withDecimal) {
+    return "range=" + decimal(request.range) + " scale=" + valueText(request.scale, withDecimal) +
+           " offset=" + valueText(request.offset, withDecimal) + " result=" + decimal(result) +
+           "\n";
 }
 
 } // namespace
@@ -169,8 +182,8 @@ void SimServer::printStored() const {
     for (std::size_t range = 0; options_.printStored && range < calibration_.size(); ++range) {
         const auto& stored = calibration_[range];
         printError("stored range=" + decimal(range) +
-                   " scale=" + hex16(std::bit_cast<std::uint64_t>(stored.scale)) +
-                   " offset=" + hex16(std::bit_cast<std::uint64_t>(stored.offset)));
+                   " scale=" + valueText(stored.scale, options_.decimal) +
+                   " offset=" + valueText(stored.offset, options_.decimal));
     }
 }
 
@@ -354,7 +367,7 @@ void SimServer::answer(Client& client, const wire::Request& request) {
     } else {
         calibration_[static_cast<std::size_t>(request.range)] = request;
     }
-    printLine(writeLine(request, result));
+    printLine(writeLine(request, result, options_.decimal));
 
     auto reply = wire::encodeReply({request.number, result});
     if (options_.fault == Fault::GarbageReply) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds both Windows targets and makes a zip of each:
-#   build/win-i686/Tarnwick-VERSION-windows-i686.zip     the one that ships
-#   build/win-x64/Tarnwick-VERSION-windows-x86_64.zip
-# Each holds Tarnwick.exe at the top and our stand-in Quorvix.dll in
-# quorvix-standin/. Installs the cross compilers first when they are missing.
+#   build/win-i686/Tarnwick-VERSION-windows-32bit-for-the-device.zip  the one that ships
+#   build/win-x64/Tarnwick-VERSION-windows-64bit-stand-in-only.zip
+# Each holds the user guide, README.txt, and Tarnwick.exe at the top and our
+# stand-in Quorvix.dll in quorvix-standin/. Installs the cross compilers first when they are missing.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 

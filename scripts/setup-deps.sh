@@ -25,12 +25,14 @@ windows_packages=(
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
-    # An X server of the tests' own, and reading it from outside the toolkit.
-    xvfb xauth x11-utils libxcb1-dev
+    # An X server of the tests' own, and reading it from outside the toolkit;
+    # a window manager that draws frames, for where the window is placed.
+    xvfb xauth x11-utils libxcb1-dev openbox
     # The desktop entry: checked, and launched as a desktop does.
     desktop-file-utils libglib2.0-bin
-    # The Debian packages: made with cpack (dpkg-shlibdeps, file) and checked.
-    dpkg-dev file lintian
+    # The Debian packages: made with cpack (dpkg-shlibdeps, file) and checked;
+    # the manual pages and the metainfo that installations carry, checked.
+    dpkg-dev file lintian man-db groff-base appstream
     # The core's suites as 32-bit x87 code, run under qemu-i386.
     g++-multilib qemu-user-static
 )

@@ -35,6 +35,10 @@ QSize XProbe::screenSize() const {
     return {screen_->width_in_pixels, screen_->height_in_pixels};
 }
 
+xcb_window_t XProbe::rootWindow() const {
+    return screen_->root;
+}
+
 QImage XProbe::grabScreen(const QRect& area) {
     const auto reply = owned(xcb_get_image_reply(
         connection_,

@@ -22,6 +22,8 @@ public:
     XProbe& operator=(const XProbe&) = delete;
 
     QSize screenSize() const;
+    // The screen's root window, where a window manager announces itself.
+    xcb_window_t rootWindow() const;
     // The pixels that the screen shows in `area`, in screen coordinates.
     QImage grabScreen(const QRect& area);
 

@@ -3,7 +3,7 @@
 # installation is often not on it until the next login). Runs at install time,
 # when the prefix is known, with TARNWICK_ENTRY_IN, TARNWICK_ENTRY_DIR (where to
 # write it first), TARNWICK_BINDIR, TARNWICK_APPLICATIONSDIR and
-# TARNWICK_PROGRAM set.
+# TARNWICK_COMMAND set.
 
 function(installed_path relative out)
     if(IS_ABSOLUTE "${relative}")
@@ -15,7 +15,7 @@ endfunction()
 
 installed_path("${TARNWICK_BINDIR}" bindir)
 installed_path("${TARNWICK_APPLICATIONSDIR}" applicationsdir)
-set(program "${bindir}/${TARNWICK_PROGRAM}")
+set(program "${bindir}/${TARNWICK_COMMAND}")
 
 # An Exec value is a command line: a path with a space or a character that a
 # shell would read goes in double quotes, where ", `, $ and \ take a backslash;
@@ -35,8 +35,8 @@ if(exec MATCHES "[ \t\"'\\\\><~|&;$*?#()`]")
 endif()
 string(REPLACE "\\" "\\\\" TARNWICK_EXEC "${exec}")
 # Docks match a window to its entry by the window's class, which Qt takes from
-# the executable's name.
-set(TARNWICK_WM_CLASS "${TARNWICK_PROGRAM}")
+# the name the program was started by: the command's.
+set(TARNWICK_WM_CLASS "${TARNWICK_COMMAND}")
 
 # One written entry per destination, so that installations into several places
 # at once do not overwrite each other's.

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWindow>
 
 namespace tarnwick {
 
@@ -141,14 +142,28 @@ void TMainForm::runProcedure(void (CalibrationLink::*procedure)()) {
     }
 }
 
-bool TMainForm::event(QEvent* event) {
-    if (event->type() == QEvent::Show && !shownOnce_) {
+void TMainForm::setVisible(bool visible) {
+    if (visible && !shownOnce_) {
         shownOnce_ = true;
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            move(screen->geometry().topLeft() +
-                 toQPoint(centredPosition(fromQSize(screen->geometry().size()))));
+            const QPoint position = screen->geometry().topLeft() +
+                                    toQPoint(centredPosition(fromQSize(screen->geometry().size())));
+            // The centred position is the frame's. A position set before the
+            // native window exists counts the frame in, and the window manager
+            // then puts the frame's corner there; once it exists, Qt would
+            // place the inside there, the frame being unknown until shown.
+            if (windowHandle() == nullptr) {
+                move(position);
+            } else {
+                windowHandle()->setFramePosition(position);
+            }
         }
-    } else if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
+    }
+    QWidget::setVisible(visible);
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !activatedOnce_) {
         activatedOnce_ = true;
         // Activation focuses the first field without selecting; the whole
         // address is to be selected so that typing replaces it.

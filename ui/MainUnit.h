@@ -53,6 +53,9 @@ public:
     std::string readScaleText(std::int32_t range) override;
     std::string readOffsetText(std::int32_t range) override;
 
+    // Centred when first shown, as the outer window with its frame.
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void ConnectButtonClick();
     void DisconnectButtonClick();

@@ -44,6 +44,9 @@ done
 # The stand-in says what it is in its synopsis.
 [[ $(field "$standin" Description | head -n 1) == *stand-in* ]] ||
     fail "quorvix-standin's synopsis does not call it a stand-in"
+# ... and tells to start the simulated device first.
+[[ $(field "$standin" Description) == *"Start"*"quorvix-sim first"* ]] ||
+    fail "quorvix-standin's description does not say to start quorvix-sim first"
 
 # Everything lintian flags is fixed or overridden with a reason.
 lintian --fail-on error,warning "$program" "$standin" >"$scratch/lintian.log" 2>&1 ||
@@ -102,23 +105,34 @@ for package in tarnwick quorvix-standin; do
         fail "$package is not installed"
 done
 
-for file in usr/bin/Tarnwick usr/bin/quorvix-sim usr/share/applications/tarnwick.desktop \
+for file in usr/bin/tarnwick usr/bin/quorvix-sim usr/share/applications/tarnwick.desktop \
     usr/share/icons/hicolor/48x48/apps/tarnwick.png usr/share/icons/hicolor/256x256/apps/tarnwick.png \
-    usr/share/doc/tarnwick/copyright usr/share/doc/quorvix-standin/copyright; do
+    usr/share/doc/tarnwick/copyright usr/share/doc/quorvix-standin/copyright \
+    usr/share/doc/tarnwick/README.txt usr/share/doc/quorvix-standin/README.txt \
+    usr/share/lintian/overrides/tarnwick usr/share/lintian/overrides/quorvix-standin \
+    usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/quorvix-sim.1.gz \
+    usr/share/metainfo/org.example.tarnwick.metainfo.xml; do
     [[ -f $root/$file ]] || fail "not installed: $file"
 done
+# The command runs the program, whose own name gives the window its title.
+[[ $(readlink -f "$root/usr/bin/tarnwick") == "$(readlink -f "$root")/usr/libexec/tarnwick/Tarnwick" ]] ||
+    fail "usr/bin/tarnwick does not lead to usr/libexec/tarnwick/Tarnwick: $(readlink "$root/usr/bin/tarnwick")"
+# It answers without a display, with the library the stand-in installed.
+answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LD_LIBRARY_PATH="$root/usr/lib" \
+    "$root/usr/bin/tarnwick" --version) || fail "the installed tarnwick --version failed"
+[[ $answer == "tarnwick $version" ]] || fail "the installed tarnwick --version says: $answer"
 library=$(in_root --listfiles quorvix-standin | grep '/libquorvix\.so$') ||
     fail "quorvix-standin holds no libquorvix.so"
 [[ $library == /usr/lib/* ]] || fail "libquorvix.so lies outside the loader's path: $library"
 
 entry=$root/usr/share/applications/tarnwick.desktop
-grep -qx 'Exec=/usr/bin/Tarnwick' "$entry" || fail "the entry does not start /usr/bin/Tarnwick: $(cat "$entry")"
+grep -qx 'Exec=/usr/bin/tarnwick' "$entry" || fail "the entry does not start /usr/bin/tarnwick: $(cat "$entry")"
 desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with the entry"
 # The loader finds the library in its own path; the program brings no search
 # path that could pass over the device's library.
-readelf -d "$root/usr/bin/Tarnwick" | grep -q 'NEEDED.*\[libquorvix\.so\]' ||
+readelf -d "$root/usr/libexec/tarnwick/Tarnwick" | grep -q 'NEEDED.*\[libquorvix\.so\]' ||
     fail "the program does not need libquorvix.so"
-if readelf -d "$root/usr/bin/Tarnwick" | grep -q -E 'RUNPATH|RPATH'; then
+if readelf -d "$root/usr/libexec/tarnwick/Tarnwick" | grep -q -E 'RUNPATH|RPATH'; then
     fail "the installed program carries a library search path"
 fi
 

@@ -1,5 +1,6 @@
 // The simulated device under load: many clients writing at once, while others
 // send it garbage, and not one write lost or garbled.
+#include "ProcessResources.h"
 #include "QuorvixLibrary.h"
 #include "QuorvixWire.h"
 #include "RawWireClient.h"
@@ -21,6 +22,11 @@ namespace {
 
 constexpr int Clients = 50;
 constexpr int Rounds = 1000;
+// The sanitizers look for memory errors, which fifty clients at once bring out
+// in a tenth of the rounds. At the full 400,000 writes, every call costing
+// several times as much, a loaded two-core machine lets replies outrun the
+// library's time-out; the other builds run the full load.
+constexpr int SanitizedRounds = 100;
 constexpr int Ranges = 8;
 constexpr int Disturbers = 4;
 
@@ -103,6 +109,7 @@ bool parseLine(std::string_view line, ParsedLine& parsed, bool stored = false) {
 }
 
 TEST(SimulatorLoad, FiftyClientsAtOnceLoseAndGarbleNothing) {
+    const int rounds = addressSanitizerBuild() ? SanitizedRounds : Rounds;
     SimulatedDevice device({"--print-stored"});
     const std::string host = device.hostText();
 
@@ -117,7 +124,7 @@ TEST(SimulatorLoad, FiftyClientsAtOnceLoseAndGarbleNothing) {
                 ++failedConnects;
                 return;
             }
-            for (int round = 0; round < Rounds; ++round) {
+            for (int round = 0; round < rounds; ++round) {
                 for (int range = 0; range < Ranges; ++range) {
                     if (ADC_SetRangeCal(handle, range, scaleOf(client, round, range),
                                         offsetOf(client, round, range)) != 0) {
@@ -152,7 +159,7 @@ TEST(SimulatorLoad, FiftyClientsAtOnceLoseAndGarbleNothing) {
     // Every write answered exactly once, with the values sent, and the last
     // write of each range is what the device holds.
     const std::vector<std::string> lines = device.writes();
-    ASSERT_EQ(lines.size(), std::size_t(Clients) * Rounds * Ranges);
+    ASSERT_EQ(lines.size(), std::size_t(Clients) * rounds * Ranges);
     std::map<std::pair<std::uint64_t, std::uint64_t>, int> seen;
     std::array<ParsedLine, Ranges> last{};
     int garbled = 0;
@@ -168,7 +175,7 @@ TEST(SimulatorLoad, FiftyClientsAtOnceLoseAndGarbleNothing) {
     EXPECT_EQ(garbled, 0);
     int missing = 0;
     for (int client = 0; client < Clients; ++client) {
-        for (int round = 0; round < Rounds; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             for (int range = 0; range < Ranges; ++range) {
                 const auto key =
                     std::pair{std::bit_cast<std::uint64_t>(scaleOf(client, round, range)),

@@ -291,4 +291,56 @@ TEST(SimulatorFaults, LateDuplicateAnswersTheFirstWriteAgainOnItsOwnLater) {
                                             SimulatedDevice::writeLine(1, 2.0, 0.0)}));
 }
 
+TEST(SimulatorOutput, DecimalPrintsTheShortestDecimalBesideTheBits) {
+    // Each value as typed and the shortest decimal that reads back as its bits:
+    // most come back as typed; a sum shows its rounding, and the extremes keep
+    // their exponents.
+    struct Case {
+        double value;
+        const char* shortest;
+    };
+    const std::vector<Case> cases = {
+        {0.9998, "0.9998"},
+        {-0.0, "-0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-2.5e-7, "-2.5e-07"},
+        {1e21, "1e+21"},
+        {5e-324, "5e-324"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+    };
+    SimulatedDevice device({"--decimal", "--print-stored"});
+    const std::uint32_t handle = connectTo(device.hostText());
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int range = static_cast<int>(i % wire::RangeCount);
+        const Case& scale = cases[i];
+        const Case& offset = cases[cases.size() - 1 - i];
+        EXPECT_EQ(ADC_SetRangeCal(handle, range, scale.value, offset.value), 0u);
+        // The default line with the decimals added after the bits.
+        std::string line = SimulatedDevice::writeLine(range, scale.value, offset.value);
+        line.insert(line.find(" offset="), std::string(" (") + scale.shortest + ")");
+        line.insert(line.find(" result="), std::string(" (") + offset.shortest + ")");
+        expected.push_back(line);
+    }
+    Disconnect(handle);
+    EXPECT_EQ(device.waitForWrites(cases.size()), expected);
+    EXPECT_EQ(device.stop(), 0);
+    // What the device holds at the end reads the same way.
+    const std::vector<std::string> stored = device.errorLines();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_NE(stored.front().find("stored range=0 scale=3feffe5c91d14e3c (0.9998) offset="),
+              std::string::npos)
+        << stored.front();
+}
+
+TEST(SimulatorOutput, WithoutDecimalTheLinesHoldTheBitsAlone) {
+    SimulatedDevice device;
+    const std::uint32_t handle = connectTo(device.hostText());
+    EXPECT_EQ(ADC_SetRangeCal(handle, 0, 0.9998, -0.0), 0u);
+    Disconnect(handle);
+    EXPECT_EQ(device.waitForWrites(1),
+              (std::vector<std::string>{
+                  "range=0 scale=3feffe5c91d14e3c offset=8000000000000000 result=0"}));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The installed desktop entry, launched as a desktop launches it: it starts the
-// installed program whatever PATH holds, and the window that opens carries the
-// class that the entry names, so that docks match the two. The test installs
+// installed program through its command whatever PATH holds, the window that
+// opens is titled "Tarnwick" and carries the class that the entry names, so
+// that docks match the two. The test installs
 // the build into a scratch prefix with a space in its path and runs its own X
 // server.
 #include "TarnwickApplication.h"
@@ -100,7 +101,7 @@ private Q_SLOTS:
         quint32 pid = 0;
         std::memcpy(&pid, pidProperty.constData(), sizeof pid);
         QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(),
-                 QFileInfo(prefix_ + QStringLiteral("/bin/Tarnwick")).canonicalFilePath());
+                 QFileInfo(prefix_ + QStringLiteral("/bin/tarnwick")).canonicalFilePath());
 
         probe.requestClose(window);
         QTRY_VERIFY_WITH_TIMEOUT(probe.windowsTitled(QStringLiteral("Tarnwick")).empty(),
