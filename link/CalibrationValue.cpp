@@ -254,7 +254,13 @@ long double parse(std::string_view text, std::string_view decimalSeparator) {
 }
 
 double narrow(long double value) {
-    const double narrowed = static_cast<double>(value);
+    // Rounded to a double by a store to memory, under the guard of the caller:
+    // on i686 a double may otherwise stay in an x87 register at extended
+    // precision and be rounded only where the caller stores it, after the
+    // guard has given back a control word that rounds another way or traps.
+    // A volatile store is neither left out nor moved past the guard's end.
+    volatile double stored = static_cast<double>(value);
+    const double narrowed = stored;
     // Read from the bits: a floating-point comparison would raise the denormal
     // flag for a denormal result, and trap where the caller unmasked it.
     constexpr std::uint64_t ExponentBits = 0x7ff0000000000000;
