@@ -50,6 +50,11 @@ HWND createControl(HWND parent, const wchar_t* className, std::string_view text,
     return control;
 }
 
+HWND createNameLabel(HWND parent, std::string_view name) {
+    // Never shown, so never drawn; without WS_VISIBLE it takes no clicks either.
+    return createControl(parent, L"STATIC", name, SS_NOPREFIX, 0, 0, nullptr, {});
+}
+
 HWND createPanel(HWND parent, DWORD style, HFONT font, const Rect& bounds) {
     registerPanelClass();
     return createControl(parent, PanelClass, {}, style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,

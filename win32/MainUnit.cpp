@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
+#include "ControlTexts.h"
 #include "Controls.h"
 #include "TarnwickApplication.h"
 #include "TextRules.h"
@@ -14,8 +15,6 @@ namespace tarnwick {
 namespace {
 
 constexpr wchar_t MainFormClass[] = L"TMainForm";
-// The device address that the window opens with.
-constexpr std::string_view DefaultHost = "127.0.0.1";
 
 enum ControlId : int {
     HostEditId = 101,
@@ -63,13 +62,14 @@ TMainForm::TMainForm(const TTarnwickApplication& application)
 
     const HFONT font = application_.font();
     Panel2 = createPanel(Form, WS_VISIBLE, font, {});
+    createNameLabel(Panel2, HostFieldName);
     HostEdit = createControl(Panel2, L"EDIT", DefaultHost, ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE,
                              WS_EX_CLIENTEDGE, HostEditId, font, {});
-    ConnectButton = createControl(Panel2, L"BUTTON", "Connect", ButtonStyle | WS_VISIBLE, 0,
+    ConnectButton = createControl(Panel2, L"BUTTON", ConnectCaption, ButtonStyle | WS_VISIBLE, 0,
                                   ConnectButtonId, font, {});
-    DisconnectButton = createControl(Panel2, L"BUTTON", "Disconnect", ButtonStyle, 0,
+    DisconnectButton = createControl(Panel2, L"BUTTON", DisconnectCaption, ButtonStyle, 0,
                                      DisconnectButtonId, font, {});
-    Label1 = createControl(Panel2, L"STATIC", "Connecting...",
+    Label1 = createControl(Panel2, L"STATIC", ConnectingNotice,
                            SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | WS_VISIBLE | WS_CLIPSIBLINGS,
                            0, 0, font, {});
     // The notice lies beneath the two buttons, so a shown button covers it.
@@ -80,8 +80,8 @@ TMainForm::TMainForm(const TTarnwickApplication& application)
     Bevel1 = createControl(MainScroll->content(), L"STATIC", {}, WS_VISIBLE, 0, 0, font, {});
 
     Panel1 = createPanel(Form, WS_VISIBLE, font, {});
-    Button1 = createControl(Panel1, L"BUTTON", "Update", ButtonStyle | WS_VISIBLE, 0, Button1Id,
-                            font, {});
+    Button1 = createControl(Panel1, L"BUTTON", UpdateCaption, ButtonStyle | WS_VISIBLE, 0,
+                            Button1Id, font, {});
 
     FormCreate();
     MainScroll->contentWidthChanged = [this](int width) { arrangeRows(width); };
@@ -221,25 +221,8 @@ std::string TMainForm::readOffsetText(std::int32_t range) {
     return textOf(RangeFrames.at(static_cast<std::size_t>(range))->OffsetEdit);
 }
 
-void TMainForm::ConnectButtonClick() {
-    runProcedure(&CalibrationLink::connect);
-}
-
-void TMainForm::DisconnectButtonClick() {
-    runProcedure(&CalibrationLink::disconnect);
-}
-
-void TMainForm::Button1Click() {
-    runProcedure(&CalibrationLink::update);
-}
-
-void TMainForm::runProcedure(void (CalibrationLink::*procedure)()) {
-    // A bad entry ends the procedure; the window carries on as it stands.
-    try {
-        (link_.*procedure)();
-    } catch (const std::exception& error) {
-        application_.showError(Form, error.what());
-    }
+void TMainForm::showError(const std::exception& error) {
+    application_.showError(Form, error.what());
 }
 
 void TMainForm::readDecimalSeparator() {
@@ -330,13 +313,13 @@ void TMainForm::onCommand(int id, int code, HWND control) {
     if (code == BN_CLICKED) {
         switch (id) {
         case ConnectButtonId:
-            ConnectButtonClick();
+            buttons_.ConnectButtonClick();
             break;
         case DisconnectButtonId:
-            DisconnectButtonClick();
+            buttons_.DisconnectButtonClick();
             break;
         case Button1Id:
-            Button1Click();
+            buttons_.Button1Click();
             break;
         default:
             break;
@@ -426,7 +409,7 @@ LRESULT CALLBACK TMainForm::procedure(HWND window, UINT message, WPARAM wParam, 
     try {
         return form->handle(message, wParam, lParam);
     } catch (const std::exception& error) {
-        form->application_.showError(window, error.what());
+        form->showError(error);
         return 0;
     }
 }

@@ -2,14 +2,17 @@
 // range rows in a scrolling list, the Update button below, and the caption as
 // the status line.
 //
-// The three buttons run the calibration link's Connect, Disconnect and Update;
-// the link reaches the window only through the WindowOperations it implements.
+// The three buttons run the calibration link's Connect, Disconnect and Update
+// through the shared CalibrationButtons; the link reaches the window only
+// through the WindowOperations it implements.
 // A bad entry ends Update with an exception that the application's error box
 // shows. Tab, Shift+Tab and Enter are handled in processMessage(), before a
 // key reaches the focused control, in the window's own order.
 #pragma once
 
+#include "CalibrationButtons.h"
 #include "CalibrationLink.h"
+#include "ErrorDisplay.h"
 #include "RangeTable.h"
 #include "RangeUnit.h"
 #include "ScrollBox.h"
@@ -24,7 +27,7 @@ namespace tarnwick {
 
 class TTarnwickApplication;
 
-class TMainForm : public WindowOperations {
+class TMainForm : public WindowOperations, private ErrorDisplay {
 public:
     explicit TMainForm(const TTarnwickApplication& application);
     ~TMainForm() override;
@@ -66,10 +69,6 @@ public:
     std::string readScaleText(std::int32_t range) override;
     std::string readOffsetText(std::int32_t range) override;
 
-    void ConnectButtonClick();
-    void DisconnectButtonClick();
-    void Button1Click();
-
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -82,11 +81,12 @@ private:
     bool handleKey(const MSG& message);
     void moveFocus(bool forward);
     void showButton(HWND button, bool visible);
-    void runProcedure(void (CalibrationLink::*procedure)());
+    void showError(const std::exception& error) override;
     void readDecimalSeparator();
 
     const TTarnwickApplication& application_;
     CalibrationLink link_;
+    CalibrationButtons buttons_{link_, *this};
     std::vector<std::unique_ptr<TRangeFrame>> rows_;
     bool shownOnce_ = false;
     bool activatedOnce_ = false;

@@ -18,6 +18,8 @@ public:
     TRangeFrame(const TRangeFrame&) = delete;
     TRangeFrame& operator=(const TRangeFrame&) = delete;
 
+    // Shows `name` as the row's label and names the two fields after it for
+    // screen readers.
     void setRangeName(std::string_view name);
     // Moves the row and arranges its children for the new width.
     void setBounds(const Rect& bounds);
@@ -31,6 +33,10 @@ public:
 
 private:
     void AfterConstruction();
+
+    // The fields' names for screen readers: "Scale 0-10 V", "Offset 0-10 V".
+    HWND scaleName_ = nullptr;
+    HWND offsetName_ = nullptr;
     void arrange(int width);
 };
 
