@@ -20,10 +20,6 @@ HWND createControl(HWND parent, const wchar_t* className, std::string_view text,
 // it. Its text can change later like any control's.
 HWND createNameLabel(HWND parent, std::string_view name);
 
-// A plain container: draws the button face and passes its children's commands
-// on to its own parent, so that they reach the main window.
-HWND createPanel(HWND parent, DWORD style, HFONT font, const Rect& bounds);
-
 void place(HWND control, const Rect& bounds);
 // The control's rectangle in its parent's client coordinates.
 Rect boundsOf(HWND control);

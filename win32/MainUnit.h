@@ -10,9 +10,11 @@
 // key reaches the focused control, in the window's own order.
 #pragma once
 
+#include "BaseWindow.h"
 #include "CalibrationButtons.h"
 #include "CalibrationLink.h"
 #include "ErrorDisplay.h"
+#include "Panel.h"
 #include "RangeTable.h"
 #include "RangeUnit.h"
 #include "ScrollBox.h"
@@ -27,8 +29,11 @@ namespace tarnwick {
 
 class TTarnwickApplication;
 
-class TMainForm : public WindowOperations, private ErrorDisplay {
+class TMainForm : public WindowOperations, private ErrorDisplay, public BaseWindow<TMainForm> {
 public:
+    static constexpr wchar_t ClassName[] = L"TMainForm";
+    static constexpr bool PassesNoticesUp = false;
+
     explicit TMainForm(const TTarnwickApplication& application);
     ~TMainForm() override;
     TMainForm(const TMainForm&) = delete;
@@ -70,7 +75,7 @@ public:
     std::string readOffsetText(std::int32_t range) override;
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend class BaseWindow<TMainForm>;
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void FormCreate();
     void arrange();
@@ -82,12 +87,16 @@ private:
     void moveFocus(bool forward);
     void showButton(HWND button, bool visible);
     void showError(const std::exception& error) override;
+    // The window's error display, for the windows inside it.
+    ErrorDisplay& errors() { return *this; }
     void readDecimalSeparator();
 
     const TTarnwickApplication& application_;
     CalibrationLink link_;
     CalibrationButtons buttons_{link_, *this};
     std::vector<std::unique_ptr<TRangeFrame>> rows_;
+    TPanel topBar_;
+    TPanel bottomBar_;
     bool shownOnce_ = false;
     bool activatedOnce_ = false;
     HWND lastFocus_ = nullptr;

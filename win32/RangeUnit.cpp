@@ -16,8 +16,8 @@ constexpr DWORD EditStyle = ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE;
 
 } // namespace
 
-TRangeFrame::TRangeFrame(HWND owner, HFONT font, int firstId) {
-    Frame = createPanel(owner, 0, font, DesignedRow);
+TRangeFrame::TRangeFrame(HWND owner, HFONT font, int firstId, ErrorDisplay& errors) {
+    Frame = framePanel_.create(owner, 0, font, DesignedRow, errors);
     // In declaration order, each field after its name; the fields' sunken
     // borders are the 2 px that scrolling may leave outside the view.
     RangeLabel = createControl(Frame, L"STATIC", {}, LabelStyle | SS_CENTER, 0, 0, font, {});

@@ -3,7 +3,9 @@
 // fields; the row neither checks nor converts them.
 #pragma once
 
+#include "ErrorDisplay.h"
 #include "Geometry.h"
+#include "Panel.h"
 
 #include <string_view>
 #include <windows.h>
@@ -13,8 +15,9 @@ namespace tarnwick {
 class TRangeFrame {
 public:
     // Builds the row, hidden, inside `owner`, which the main window then places.
-    // `firstId` and `firstId` + 1 become the ids of the scale and offset fields.
-    TRangeFrame(HWND owner, HFONT font, int firstId);
+    // `firstId` and `firstId` + 1 become the ids of the scale and offset fields;
+    // an exception that the row's handling leaves goes to `errors`.
+    TRangeFrame(HWND owner, HFONT font, int firstId, ErrorDisplay& errors);
     TRangeFrame(const TRangeFrame&) = delete;
     TRangeFrame& operator=(const TRangeFrame&) = delete;
 
@@ -33,11 +36,12 @@ public:
 
 private:
     void AfterConstruction();
+    void arrange(int width);
 
+    TPanel framePanel_;
     // The fields' names for screen readers: "Scale 0-10 V", "Offset 0-10 V".
     HWND scaleName_ = nullptr;
     HWND offsetName_ = nullptr;
-    void arrange(int width);
 };
 
 } // namespace tarnwick
