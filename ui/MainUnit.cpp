@@ -1,7 +1,9 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
+#include "ControlTexts.h"
 #include "QtGeometry.h"
+#include "QtText.h"
 #include "TarnwickApplication.h"
 #include "TextRules.h"
 
@@ -9,6 +11,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLocale>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -40,6 +43,11 @@ TMainForm::TMainForm(QWidget* parent)
         return true;
     }();
     setupUi(this);
+    writeTexts();
+    connect(ConnectButton, &QPushButton::clicked, this, [this] { buttons_.ConnectButtonClick(); });
+    connect(DisconnectButton, &QPushButton::clicked, this,
+            [this] { buttons_.DisconnectButtonClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { buttons_.Button1Click(); });
 
     // The notice lies beneath the two buttons, so a shown button covers it.
     // Covered, it is hidden too, so that screen readers do not report it.
@@ -64,14 +72,28 @@ TMainForm::TMainForm(QWidget* parent)
     arrange();
 }
 
+void TMainForm::writeTexts() {
+    HostEdit->setText(toQString(DefaultHost));
+    HostEdit->setAccessibleName(toQString(HostFieldName));
+    Label1->setText(toQString(ConnectingNotice));
+    const auto describe = [](QPushButton* button, std::string_view caption,
+                             std::string_view description) {
+        button->setText(toQString(caption));
+        button->setAccessibleName(toQString(caption));
+        button->setAccessibleDescription(toQString(description));
+    };
+    describe(ConnectButton, ConnectCaption, ConnectDescription);
+    describe(DisconnectButton, DisconnectCaption, DisconnectDescription);
+    describe(Button1, UpdateCaption, UpdateDescription);
+}
+
 void TMainForm::FormCreate() {
     QWidget* content = MainScroll->widget();
     QWidget* previous = DisconnectButton;
     for (std::int32_t code = 0; code < RangeCount; ++code) {
         auto* row = new TRangeFrame(this);
         RangeFrames[code] = row;
-        row->setRangeName(QString::fromUtf8(RangeNames[code].data(),
-                                            static_cast<qsizetype>(RangeNames[code].size())));
+        row->setRangeName(toQString(RangeNames[code]));
         row->setParent(content);
         row->show();
         // Placed rows go to the end of the window's focus chain; they belong
@@ -110,7 +132,7 @@ void TMainForm::repaintNow() {
 }
 
 void TMainForm::setStatus(std::string_view text) {
-    setWindowTitle(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    setWindowTitle(toQString(text));
 }
 
 std::string TMainForm::readScaleText(std::int32_t range) {
@@ -121,25 +143,8 @@ std::string TMainForm::readOffsetText(std::int32_t range) {
     return RangeFrames.at(static_cast<std::size_t>(range))->OffsetEdit->text().toStdString();
 }
 
-void TMainForm::ConnectButtonClick() {
-    runProcedure(&CalibrationLink::connect);
-}
-
-void TMainForm::DisconnectButtonClick() {
-    runProcedure(&CalibrationLink::disconnect);
-}
-
-void TMainForm::Button1Click() {
-    runProcedure(&CalibrationLink::update);
-}
-
-void TMainForm::runProcedure(void (CalibrationLink::*procedure)()) {
-    // A bad entry ends the procedure; the window carries on as it stands.
-    try {
-        (link_.*procedure)();
-    } catch (const std::exception& error) {
-        TTarnwickApplication::showCaughtError(error);
-    }
+void TMainForm::showError(const std::exception& error) {
+    TTarnwickApplication::showCaughtError(error);
 }
 
 void TMainForm::setVisible(bool visible) {

@@ -2,13 +2,15 @@
 // range rows in a scrolling list, the Update button below, and the caption as
 // the status line.
 //
-// The three buttons run the calibration link's Connect, Disconnect and Update;
-// the link reaches the window only through the WindowOperations it implements.
-// A bad entry ends Update with an exception that the application object's error
-// box shows.
+// The three buttons run the calibration link's Connect, Disconnect and Update
+// through the shared CalibrationButtons; the link reaches the window only
+// through the WindowOperations it implements. A bad entry ends Update with an
+// exception that the application object's error box shows.
 #pragma once
 
+#include "CalibrationButtons.h"
 #include "CalibrationLink.h"
+#include "ErrorDisplay.h"
 #include "RangeTable.h"
 #include "RangeUnit.h"
 #include "WindowOperations.h"
@@ -22,7 +24,10 @@ class QScrollBar;
 
 namespace tarnwick {
 
-class TMainForm : public QWidget, private Ui::MainForm, public WindowOperations {
+class TMainForm : public QWidget,
+                  private Ui::MainForm,
+                  public WindowOperations,
+                  private ErrorDisplay {
     Q_OBJECT
 
 public:
@@ -56,11 +61,6 @@ public:
     // Centred when first shown, as the outer window with its frame.
     void setVisible(bool visible) override;
 
-public Q_SLOTS:
-    void ConnectButtonClick();
-    void DisconnectButtonClick();
-    void Button1Click();
-
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -69,15 +69,17 @@ protected:
 
 private:
     void FormCreate();
+    void writeTexts();
     void arrange();
     void arrangeScrollContent();
     void showButton(QPushButton* button, bool visible);
     // Shows the "Connecting..." notice exactly while neither button covers it.
     void uncoverNotice();
-    void runProcedure(void (CalibrationLink::*procedure)());
+    void showError(const std::exception& error) override;
     void readDecimalSeparator();
 
     CalibrationLink link_;
+    CalibrationButtons buttons_{link_, *this};
     QScrollBar* formScrollBar_ = nullptr;
     bool shownOnce_ = false;
     bool activatedOnce_ = false;

@@ -1,7 +1,9 @@
 #include "RangeUnit.h"
 
 #include "Arrangement.h"
+#include "ControlTexts.h"
 #include "QtGeometry.h"
+#include "QtText.h"
 
 namespace tarnwick {
 
@@ -15,13 +17,18 @@ void TRangeFrame::AfterConstruction() {
     // Every row comes from the same design under the same name; nothing finds a
     // row by name, so the name goes.
     setObjectName(QString());
+    ScaleEdit->setText(toQString(DefaultScale));
+    OffsetEdit->setText(toQString(DefaultOffset));
+    ScaleLabel->setText(toQString(ScaleSign));
+    OffsetLabel->setText(toQString(OffsetSign));
     arrange();
 }
 
 void TRangeFrame::setRangeName(const QString& name) {
     RangeLabel->setText(name);
-    ScaleEdit->setAccessibleName(QStringLiteral("Scale ") + name);
-    OffsetEdit->setAccessibleName(QStringLiteral("Offset ") + name);
+    const std::string rangeName = name.toStdString();
+    ScaleEdit->setAccessibleName(toQString(scaleFieldName(rangeName)));
+    OffsetEdit->setAccessibleName(toQString(offsetFieldName(rangeName)));
 }
 
 void TRangeFrame::resizeEvent(QResizeEvent* event) {

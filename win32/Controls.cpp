@@ -4,38 +4,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-constexpr wchar_t PanelClass[] = L"TarnwickPanel";
-
-LRESULT CALLBACK panelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_COMMAND:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return SendMessageW(GetParent(window), message, wParam, lParam);
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
-
-void registerPanelClass() {
-    static const ATOM atom = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = panelProcedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = PanelClass;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)atom;
-}
-
-} // namespace
-
 HWND createControl(HWND parent, const wchar_t* className, std::string_view text, DWORD style,
                    DWORD exStyle, int id, HFONT font, const Rect& bounds) {
     HWND control = CreateWindowExW(exStyle, className, toWide(text).c_str(), WS_CHILD | style,
@@ -50,10 +18,9 @@ HWND createControl(HWND parent, const wchar_t* className, std::string_view text,
     return control;
 }
 
-HWND createPanel(HWND parent, DWORD style, HFONT font, const Rect& bounds) {
-    registerPanelClass();
-    return createControl(parent, PanelClass, {}, style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                         WS_EX_CONTROLPARENT, 0, font, bounds);
+HWND createNameLabel(HWND parent, std::string_view name) {
+    // Never shown, so never drawn; without WS_VISIBLE it takes no clicks either.
+    return createControl(parent, L"STATIC", name, SS_NOPREFIX, 0, 0, nullptr, {});
 }
 
 void place(HWND control, const Rect& bounds) {

@@ -15,9 +15,10 @@ namespace tarnwick {
 HWND createControl(HWND parent, const wchar_t* className, std::string_view text, DWORD style,
                    DWORD exStyle, int id, HFONT font, const Rect& bounds);
 
-// A plain container: draws the button face and passes its children's commands
-// on to its own parent, so that they reach the main window.
-HWND createPanel(HWND parent, DWORD style, HFONT font, const Rect& bounds);
+// A hidden static that gives the control created right after it in `parent`
+// its name for screen readers, which name an edit field by the static before
+// it. Its text can change later like any control's.
+HWND createNameLabel(HWND parent, std::string_view name);
 
 void place(HWND control, const Rect& bounds);
 // The control's rectangle in its parent's client coordinates.

@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
+#include "ControlTexts.h"
 #include "Controls.h"
 #include "TarnwickApplication.h"
 #include "TextRules.h"
@@ -12,10 +13,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr wchar_t MainFormClass[] = L"TMainForm";
-// The device address that the window opens with.
-constexpr std::string_view DefaultHost = "127.0.0.1";
 
 enum ControlId : int {
     HostEditId = 101,
@@ -40,48 +37,36 @@ bool isEdit(HWND control) {
 TMainForm::TMainForm(const TTarnwickApplication& application)
     : application_(application)
     , link_(*this) {
-    static const ATOM atom = [&application] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hIcon = application.icon();
-        windowClass.hIconSm = application.smallIcon();
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = MainFormClass;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)atom;
-
     // The designed client area; the frame is whatever this system's is.
     RECT outer{0, 0, MainFormClientSize.width, MainFormClientSize.height};
     AdjustWindowRectEx(&outer, FormStyle, FALSE, WS_EX_CONTROLPARENT);
-    CreateWindowExW(WS_EX_CONTROLPARENT, MainFormClass, L"Tarnwick", FormStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                    nullptr, GetModuleHandleW(nullptr), this);
+    Form =
+        create(errors(), nullptr, FormStyle, WS_EX_CONTROLPARENT,
+               {CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top},
+               L"Tarnwick", {application.icon(), application.smallIcon()});
 
     const HFONT font = application_.font();
-    Panel2 = createPanel(Form, WS_VISIBLE, font, {});
+    Panel2 = topBar_.create(Form, WS_VISIBLE, font, {}, errors());
+    createNameLabel(Panel2, HostFieldName);
     HostEdit = createControl(Panel2, L"EDIT", DefaultHost, ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE,
                              WS_EX_CLIENTEDGE, HostEditId, font, {});
-    ConnectButton = createControl(Panel2, L"BUTTON", "Connect", ButtonStyle | WS_VISIBLE, 0,
+    ConnectButton = createControl(Panel2, L"BUTTON", ConnectCaption, ButtonStyle | WS_VISIBLE, 0,
                                   ConnectButtonId, font, {});
-    DisconnectButton = createControl(Panel2, L"BUTTON", "Disconnect", ButtonStyle, 0,
+    DisconnectButton = createControl(Panel2, L"BUTTON", DisconnectCaption, ButtonStyle, 0,
                                      DisconnectButtonId, font, {});
-    Label1 = createControl(Panel2, L"STATIC", "Connecting...",
+    Label1 = createControl(Panel2, L"STATIC", ConnectingNotice,
                            SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | WS_VISIBLE | WS_CLIPSIBLINGS,
                            0, 0, font, {});
     // The notice lies beneath the two buttons, so a shown button covers it.
     SetWindowPos(Label1, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    MainScroll =
-        std::make_unique<TScrollBox>(Form, font, RowSpacerHeight + RangeCount * RangeRowHeight);
+    MainScroll = std::make_unique<TScrollBox>(
+        Form, font, RowSpacerHeight + RangeCount * RangeRowHeight, errors());
     Bevel1 = createControl(MainScroll->content(), L"STATIC", {}, WS_VISIBLE, 0, 0, font, {});
 
-    Panel1 = createPanel(Form, WS_VISIBLE, font, {});
-    Button1 = createControl(Panel1, L"BUTTON", "Update", ButtonStyle | WS_VISIBLE, 0, Button1Id,
-                            font, {});
+    Panel1 = bottomBar_.create(Form, WS_VISIBLE, font, {}, errors());
+    Button1 = createControl(Panel1, L"BUTTON", UpdateCaption, ButtonStyle | WS_VISIBLE, 0,
+                            Button1Id, font, {});
 
     FormCreate();
     MainScroll->contentWidthChanged = [this](int width) { arrangeRows(width); };
@@ -99,7 +84,7 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     for (std::int32_t code = 0; code < RangeCount; ++code) {
         auto row = std::make_unique<TRangeFrame>(MainScroll->content(), application_.font(),
-                                                 FirstRowEditId + 2 * code);
+                                                 FirstRowEditId + 2 * code, errors());
         RangeFrames[static_cast<std::size_t>(code)] = row.get();
         row->setRangeName(RangeNames[static_cast<std::size_t>(code)]);
         // Placed below the rows before it: the spacer, then the rows by code.
@@ -221,25 +206,8 @@ std::string TMainForm::readOffsetText(std::int32_t range) {
     return textOf(RangeFrames.at(static_cast<std::size_t>(range))->OffsetEdit);
 }
 
-void TMainForm::ConnectButtonClick() {
-    runProcedure(&CalibrationLink::connect);
-}
-
-void TMainForm::DisconnectButtonClick() {
-    runProcedure(&CalibrationLink::disconnect);
-}
-
-void TMainForm::Button1Click() {
-    runProcedure(&CalibrationLink::update);
-}
-
-void TMainForm::runProcedure(void (CalibrationLink::*procedure)()) {
-    // A bad entry ends the procedure; the window carries on as it stands.
-    try {
-        (link_.*procedure)();
-    } catch (const std::exception& error) {
-        application_.showError(Form, error.what());
-    }
+void TMainForm::showError(const std::exception& error) {
+    application_.showError(Form, error.what());
 }
 
 void TMainForm::readDecimalSeparator() {
@@ -330,13 +298,13 @@ void TMainForm::onCommand(int id, int code, HWND control) {
     if (code == BN_CLICKED) {
         switch (id) {
         case ConnectButtonId:
-            ConnectButtonClick();
+            buttons_.ConnectButtonClick();
             break;
         case DisconnectButtonId:
-            DisconnectButtonClick();
+            buttons_.DisconnectButtonClick();
             break;
         case Button1Id:
-            Button1Click();
+            buttons_.Button1Click();
             break;
         default:
             break;
@@ -367,6 +335,9 @@ void TMainForm::onActivate(bool active) {
 }
 
 LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!ready_) {
+        return DefWindowProcW(window(), message, wParam, lParam);
+    }
     switch (message) {
     case WM_SIZE:
         arrange();
@@ -405,30 +376,6 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(Form, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TMainForm::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* form =
-            static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        form->Form = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    auto* form = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    }
-    if (form == nullptr || !form->ready_) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    // Exceptions must not unwind through the system's frames: one that a
-    // handler leaves is shown in the error box here, and the window carries on.
-    try {
-        return form->handle(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        form->application_.showError(window, error.what());
-        return 0;
-    }
 }
 
 } // namespace tarnwick

@@ -2,14 +2,19 @@
 // range rows in a scrolling list, the Update button below, and the caption as
 // the status line.
 //
-// The three buttons run the calibration link's Connect, Disconnect and Update;
-// the link reaches the window only through the WindowOperations it implements.
+// The three buttons run the calibration link's Connect, Disconnect and Update
+// through the shared CalibrationButtons; the link reaches the window only
+// through the WindowOperations it implements.
 // A bad entry ends Update with an exception that the application's error box
 // shows. Tab, Shift+Tab and Enter are handled in processMessage(), before a
 // key reaches the focused control, in the window's own order.
 #pragma once
 
+#include "BaseWindow.h"
+#include "CalibrationButtons.h"
 #include "CalibrationLink.h"
+#include "ErrorDisplay.h"
+#include "Panel.h"
 #include "RangeTable.h"
 #include "RangeUnit.h"
 #include "ScrollBox.h"
@@ -24,8 +29,11 @@ namespace tarnwick {
 
 class TTarnwickApplication;
 
-class TMainForm : public WindowOperations {
+class TMainForm : public WindowOperations, private ErrorDisplay, public BaseWindow<TMainForm> {
 public:
+    static constexpr wchar_t ClassName[] = L"TMainForm";
+    static constexpr bool PassesNoticesUp = false;
+
     explicit TMainForm(const TTarnwickApplication& application);
     ~TMainForm() override;
     TMainForm(const TMainForm&) = delete;
@@ -66,12 +74,8 @@ public:
     std::string readScaleText(std::int32_t range) override;
     std::string readOffsetText(std::int32_t range) override;
 
-    void ConnectButtonClick();
-    void DisconnectButtonClick();
-    void Button1Click();
-
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend class BaseWindow<TMainForm>;
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void FormCreate();
     void arrange();
@@ -82,12 +86,17 @@ private:
     bool handleKey(const MSG& message);
     void moveFocus(bool forward);
     void showButton(HWND button, bool visible);
-    void runProcedure(void (CalibrationLink::*procedure)());
+    void showError(const std::exception& error) override;
+    // The window's error display, for the windows inside it.
+    ErrorDisplay& errors() { return *this; }
     void readDecimalSeparator();
 
     const TTarnwickApplication& application_;
     CalibrationLink link_;
+    CalibrationButtons buttons_{link_, *this};
     std::vector<std::unique_ptr<TRangeFrame>> rows_;
+    TPanel topBar_;
+    TPanel bottomBar_;
     bool shownOnce_ = false;
     bool activatedOnce_ = false;
     HWND lastFocus_ = nullptr;

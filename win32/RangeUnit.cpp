@@ -1,6 +1,7 @@
 #include "RangeUnit.h"
 
 #include "Arrangement.h"
+#include "ControlTexts.h"
 #include "Controls.h"
 #include "WideText.h"
 
@@ -15,16 +16,20 @@ constexpr DWORD EditStyle = ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE;
 
 } // namespace
 
-TRangeFrame::TRangeFrame(HWND owner, HFONT font, int firstId) {
-    Frame = createPanel(owner, 0, font, DesignedRow);
-    // In declaration order; the fields' sunken borders are the 2 px that
-    // scrolling may leave outside the view.
+TRangeFrame::TRangeFrame(HWND owner, HFONT font, int firstId, ErrorDisplay& errors) {
+    Frame = framePanel_.create(owner, 0, font, DesignedRow, errors);
+    // In declaration order, each field after its name; the fields' sunken
+    // borders are the 2 px that scrolling may leave outside the view.
     RangeLabel = createControl(Frame, L"STATIC", {}, LabelStyle | SS_CENTER, 0, 0, font, {});
-    ScaleEdit = createControl(Frame, L"EDIT", "1", EditStyle, WS_EX_CLIENTEDGE, firstId, font, {});
-    OffsetEdit =
-        createControl(Frame, L"EDIT", "0", EditStyle, WS_EX_CLIENTEDGE, firstId + 1, font, {});
-    ScaleLabel = createControl(Frame, L"STATIC", "\u00d7", LabelStyle | SS_RIGHT, 0, 0, font, {});
-    OffsetLabel = createControl(Frame, L"STATIC", "+", LabelStyle | SS_RIGHT, 0, 0, font, {});
+    scaleName_ = createNameLabel(Frame, {});
+    ScaleEdit =
+        createControl(Frame, L"EDIT", DefaultScale, EditStyle, WS_EX_CLIENTEDGE, firstId, font, {});
+    offsetName_ = createNameLabel(Frame, {});
+    OffsetEdit = createControl(Frame, L"EDIT", DefaultOffset, EditStyle, WS_EX_CLIENTEDGE,
+                               firstId + 1, font, {});
+    ScaleLabel = createControl(Frame, L"STATIC", ScaleSign, LabelStyle | SS_RIGHT, 0, 0, font, {});
+    OffsetLabel =
+        createControl(Frame, L"STATIC", OffsetSign, LabelStyle | SS_RIGHT, 0, 0, font, {});
     AfterConstruction();
 }
 
@@ -36,6 +41,8 @@ void TRangeFrame::AfterConstruction() {
 
 void TRangeFrame::setRangeName(std::string_view name) {
     SetWindowTextW(RangeLabel, toWide(name).c_str());
+    SetWindowTextW(scaleName_, toWide(scaleFieldName(name)).c_str());
+    SetWindowTextW(offsetName_, toWide(offsetFieldName(name)).c_str());
 }
 
 void TRangeFrame::setBounds(const Rect& bounds) {

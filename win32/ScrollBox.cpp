@@ -7,40 +7,22 @@
 
 namespace tarnwick {
 
-namespace {
-
-constexpr wchar_t ScrollBoxClass[] = L"TScrollBox";
-
-} // namespace
-
-TScrollBox::TScrollBox(HWND parent, HFONT font, int contentHeight)
+TScrollBox::TScrollBox(HWND parent, HFONT font, int contentHeight, ErrorDisplay& errors)
     : contentHeight_(contentHeight) {
-    static const ATOM atom = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = ScrollBoxClass;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)atom;
     // The sunken client edge is the box's 2-px border on each side.
-    window_ = CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT, ScrollBoxClass, L"",
-                              WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 0, 0,
-                              parent, nullptr, GetModuleHandleW(nullptr), this);
-    content_ = createPanel(window_, WS_VISIBLE, font, {0, 0, 0, contentHeight_});
+    create(errors, parent, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+           WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT, {});
+    content_ = contentPanel_.create(window(), WS_VISIBLE, font, {0, 0, 0, contentHeight_}, errors);
 }
 
 int TScrollBox::visibleHeight() const {
     RECT client{};
-    GetClientRect(window_, &client);
+    GetClientRect(window(), &client);
     return client.bottom;
 }
 
 void TScrollBox::setBounds(const Rect& bounds) {
-    place(window_, bounds);
+    place(window(), bounds);
     layout();
 }
 
@@ -53,15 +35,15 @@ void TScrollBox::layout() {
     info.nMin = 0;
     info.nMax = contentHeight_ - 1;
     info.nPage = static_cast<UINT>(visibleHeight());
-    SetScrollInfo(window_, SB_VERT, &info, TRUE);
+    SetScrollInfo(window(), SB_VERT, &info, TRUE);
     // Never a horizontal bar: the rows always take the client width.
-    ShowScrollBar(window_, SB_HORZ, FALSE);
+    ShowScrollBar(window(), SB_HORZ, FALSE);
 
     RECT client{};
-    GetClientRect(window_, &client);
+    GetClientRect(window(), &client);
     position_ =
         std::clamp(position_, 0, std::max(0, contentHeight_ - static_cast<int>(client.bottom)));
-    SetScrollPos(window_, SB_VERT, position_, TRUE);
+    SetScrollPos(window(), SB_VERT, position_, TRUE);
     place(content_, {0, -position_, client.right, contentHeight_});
     if (client.right != contentWidth_) {
         contentWidth_ = client.right;
@@ -77,7 +59,7 @@ void TScrollBox::scrollTo(int position) {
         return;
     }
     position_ = position;
-    SetScrollPos(window_, SB_VERT, position_, TRUE);
+    SetScrollPos(window(), SB_VERT, position_, TRUE);
     SetWindowPos(content_, nullptr, 0, -position_, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -123,6 +105,9 @@ void TScrollBox::onScroll(WORD request, int thumb) {
 }
 
 LRESULT TScrollBox::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (content_ == nullptr) {
+        return DefWindowProcW(window(), message, wParam, lParam);
+    }
     switch (message) {
     case WM_SIZE:
         layout();
@@ -138,28 +123,9 @@ LRESULT TScrollBox::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         scrollTo(position_ - notches * static_cast<int>(lines) * ScrollArrowStep);
         return 0;
     }
-    case WM_COMMAND:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return SendMessageW(GetParent(window_), message, wParam, lParam);
     default:
-        return DefWindowProcW(window_, message, wParam, lParam);
+        return DefWindowProcW(window(), message, wParam, lParam);
     }
-}
-
-LRESULT CALLBACK TScrollBox::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* box =
-            static_cast<TScrollBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        box->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
-    }
-    auto* box = reinterpret_cast<TScrollBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (box == nullptr || box->content_ == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return box->handle(message, wParam, lParam);
 }
 
 } // namespace tarnwick

@@ -4,20 +4,22 @@
 // height, and a dragged thumb moves the content at once.
 #pragma once
 
-#include "Geometry.h"
+#include "BaseWindow.h"
+#include "Panel.h"
 
 #include <functional>
 #include <windows.h>
 
 namespace tarnwick {
 
-class TScrollBox {
+class TScrollBox : public BaseWindow<TScrollBox> {
 public:
-    TScrollBox(HWND parent, HFONT font, int contentHeight);
-    TScrollBox(const TScrollBox&) = delete;
-    TScrollBox& operator=(const TScrollBox&) = delete;
+    static constexpr wchar_t ClassName[] = L"TScrollBox";
+    static constexpr bool PassesNoticesUp = true;
 
-    HWND window() const { return window_; }
+    // An exception that its handling leaves goes to `errors`.
+    TScrollBox(HWND parent, HFONT font, int contentHeight, ErrorDisplay& errors);
+
     // The window that the rows are placed in; it moves as the box scrolls.
     HWND content() const { return content_; }
     int position() const { return position_; }
@@ -33,12 +35,13 @@ public:
     void showField(HWND field);
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend class BaseWindow<TScrollBox>;
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void layout();
     void onScroll(WORD request, int thumb);
 
-    HWND window_ = nullptr;
+    TPanel contentPanel_;
+    // Set once the content exists; messages before that go to the system.
     HWND content_ = nullptr;
     int contentHeight_;
     int position_ = 0;

@@ -6,6 +6,7 @@
 #include "Win32Tests.h"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <string>
 #include <vector>
 #include <winsock2.h>
@@ -41,6 +42,28 @@ protected:
         SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                      reinterpret_cast<LPARAM>(&end));
         return {start, end};
+    }
+
+    // The name a screen reader reads for `control`, asked the way it asks: the
+    // control's accessible object from the system's accessibility layer.
+    static std::wstring accessibleName(HWND control) {
+        IAccessible* accessible = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                              __uuidof(IAccessible),
+                                              reinterpret_cast<void**>(&accessible)))) {
+            return L"(no accessible object)";
+        }
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        const HRESULT result = accessible->get_accName(self, &name);
+        accessible->Release();
+        std::wstring text = result == S_OK && name != nullptr
+                                ? std::wstring(name, SysStringLen(name))
+                                : L"(no name)";
+        SysFreeString(name);
+        return text;
     }
 
     static bool hasVerticalBar(HWND window) {
@@ -83,6 +106,21 @@ TEST_F(MainFormTest, OpensAsDesigned) {
     }
     EXPECT_FALSE(hasVerticalBar(form->Form));
     EXPECT_FALSE(hasVerticalBar(form->MainScroll->window()));
+}
+
+TEST_F(MainFormTest, ScreenReadersReadEachControlsName) {
+    EXPECT_EQ(accessibleName(form->HostEdit), L"Device address");
+    EXPECT_EQ(accessibleName(form->ConnectButton), L"Connect");
+    EXPECT_EQ(accessibleName(form->DisconnectButton), L"Disconnect");
+    EXPECT_EQ(accessibleName(form->Button1), L"Update");
+    // A field's name is its own, not its entry's: typing leaves it as it is.
+    SetWindowTextW(form->RangeFrames[0]->ScaleEdit, L"2.5");
+    for (std::size_t code = 0; code < RangeNames.size(); ++code) {
+        SCOPED_TRACE(code);
+        const std::wstring range = toWide(RangeNames[code]);
+        EXPECT_EQ(accessibleName(form->RangeFrames[code]->ScaleEdit), L"Scale " + range);
+        EXPECT_EQ(accessibleName(form->RangeFrames[code]->OffsetEdit), L"Offset " + range);
+    }
 }
 
 TEST_F(MainFormTest, PlacesEveryControlInPixels) {
