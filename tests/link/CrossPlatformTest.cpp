@@ -1,96 +1,35 @@
 // The procedures through the Windows Quorvix.dll, under Wine, against the
 // Linux quorvix-sim on a loopback port: the pairing a technician has who runs
 // Tarnwick.exe against a device, with every bit checked in the device's
-// lines. Two devices run for the whole program (CTest fixtures): one with
-// range 7 failing with the largest status, writing its lines to DEVICE_LOG,
-// and one that answers later than the library waits (SLOW_DEVICE_LOG).
+// lines.
 #include "CalibrationLink.h"
 #include "DeviceTimes.h"
 #include "Quorvix.h"
 #include "QuorvixLibrary.h"
 #include "RangeTable.h"
 #include "RecordingWindow.h"
+#include "RefusingPort.h"
+#include "SimulatedDevice.h"
 
 #include <chrono>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <windows.h>
 
 namespace tarnwick {
 namespace {
 
-// Every line a device has written so far.
-std::vector<std::string> deviceLines(const char* logPath = DEVICE_LOG) {
-    std::ifstream log(logPath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// "127.0.0.1:PORT", from a device's first line.
-std::string deviceAddress(const char* logPath = DEVICE_LOG) {
-    const auto lines = deviceLines(logPath);
-    const std::string prefix = "listening on ";
-    if (lines.empty() || lines.front().rfind(prefix, 0) != 0) {
-        return {};
-    }
-    return lines.front().substr(prefix.size());
-}
-
-// The device's write lines, without its first line.
-std::vector<std::string> writeLines() {
-    auto lines = deviceLines();
-    if (!lines.empty()) {
-        lines.erase(lines.begin());
-    }
-    return lines;
-}
-
-// A loopback port where nothing listens: bound, never listening, so the host
-// answers a connection with a reset, as a device that is off would.
-class RefusingWinsockPort {
-public:
-    RefusingWinsockPort() {
-        WSADATA data{};
-        WSAStartup(MAKEWORD(2, 2), &data);
-        socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        int length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingWinsockPort() {
-        ::closesocket(socket_);
-        WSACleanup();
-    }
-    RefusingWinsockPort(const RefusingWinsockPort&) = delete;
-    RefusingWinsockPort& operator=(const RefusingWinsockPort&) = delete;
-
-    std::string hostText() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    SOCKET socket_ = INVALID_SOCKET;
-    std::uint16_t port_ = 0;
-};
-
+// A device with range 7 failing with the largest status.
 class CrossPlatformTest : public ::testing::Test {
 protected:
-    RecordingWindow window{deviceAddress()};
+    SimulatedDevice device{{"--fail", "7=4294967295"}};
+    RecordingWindow window{device.hostText()};
     CalibrationLink link{window};
 };
 
 TEST_F(CrossPlatformTest, TypedEntriesArriveBitForBitAndTheDeviceStatusComesBackUnsigned) {
-    ASSERT_FALSE(window.hostText.empty()) << "no device listening; see " << DEVICE_LOG;
-    const std::size_t before = writeLines().size();
     link.connect();
     ASSERT_NE(link.deviceHandle(), 0u) << window.status;
     EXPECT_EQ(window.status, "Tarnwick");
@@ -113,11 +52,7 @@ TEST_F(CrossPlatformTest, TypedEntriesArriveBitForBitAndTheDeviceStatusComesBack
         "range=6 scale=4059000000000000 offset=8000000000000000 result=0",
         "range=7 scale=7fe1ccf385ebc8a0 offset=43e56a95319d63e1 result=4294967295",
     };
-    const auto lines = writeLines();
-    ASSERT_EQ(lines.size(), before + expected.size());
-    EXPECT_EQ(
-        std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
-        expected);
+    EXPECT_EQ(device.waitForWrites(expected.size()), expected);
     EXPECT_EQ(window.status, "Error 4294967295 from ADC_SetRangeCal.");
 
     // Closed: the next Update reaches nothing and says so with the library's code.
@@ -125,11 +60,13 @@ TEST_F(CrossPlatformTest, TypedEntriesArriveBitForBitAndTheDeviceStatusComesBack
     link.update();
     EXPECT_EQ(window.status,
               "Error " + std::to_string(quorvix::ErrorNoConnection) + " from ADC_SetRangeCal.");
-    EXPECT_EQ(writeLines().size(), before + expected.size());
+    // Stopped, the device has told every line it printed: none came after.
+    device.stop();
+    EXPECT_EQ(device.writes(), expected);
 }
 
 TEST_F(CrossPlatformTest, FailedConnectGivesTheWinsockCode) {
-    const RefusingWinsockPort refusing;
+    const RefusingPort refusing;
     const struct {
         std::string host;
         DWORD code;
@@ -153,13 +90,10 @@ TEST_F(CrossPlatformTest, FailedConnectGivesTheWinsockCode) {
 // The socket layer's waits on Winsock: the reply time-out armed on the socket
 // ends a call to a device that answers too late, and Disconnect from another
 // thread wakes a call blocked in its receive at once, instead of leaving it
-// to that time-out.
-static_assert(SLOW_DEVICE_DELAY_MS == LateReplyDelayMs,
-              "the slow device greets in time and answers too late");
-
+// to that time-out. The device greets in time and answers too late.
 TEST(CrossPlatformLibraryTest, LateAnswerTimesOutAndDisconnectWakesABlockedCall) {
-    const std::string host = deviceAddress(SLOW_DEVICE_LOG);
-    ASSERT_FALSE(host.empty()) << "no device listening; see " << SLOW_DEVICE_LOG;
+    const SimulatedDevice device({"--delay-ms", std::to_string(LateReplyDelayMs)});
+    const std::string host = device.hostText();
 
     const std::uint32_t late = ConnectA(host.c_str(), 0);
     ASSERT_NE(late, 0u) << "last error " << GetLastError();
@@ -178,6 +112,30 @@ TEST(CrossPlatformLibraryTest, LateAnswerTimesOutAndDisconnectWakesABlockedCall)
     call.join();
     EXPECT_EQ(result, quorvix::ErrorConnectionLost)
         << "a call woken by Disconnect reports the lost connection, not the time-out";
+}
+
+// The device fixture under Wine does what it does on Linux: it measures the
+// device, stops it and reports how it ended, and runs quorvix-sim once for its
+// command line, killing a run that does not end.
+TEST(CrossPlatformDeviceTest, TheLinuxDeviceIsMeasuredStoppedAndRunOnce) {
+    SimulatedDevice device;
+    EXPECT_GT(device.residentKiB(), 0u);
+    EXPECT_EQ(device.stop(), 0);
+    EXPECT_EQ(device.residentKiB(), 0u);
+
+    const auto help = runSimulator({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("Usage: quorvix-sim"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const auto bad = runSimulator({"--bogus"});
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_NE(bad.err, "");
+
+    const int linuxKill = 9;
+    const auto endless = runSimulator({"--listen", "127.0.0.1:0"}, std::chrono::seconds(2));
+    EXPECT_EQ(endless.exitStatus, 128 + linuxKill);
+    EXPECT_EQ(endless.out.rfind("listening on 127.0.0.1:", 0), 0u) << endless.out;
 }
 
 } // namespace

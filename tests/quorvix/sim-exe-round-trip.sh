@@ -14,9 +14,15 @@ work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 wineRun=$here/../../cmake/wine/wine-run.sh
 mkdir -p "$work"
+# What the device said, as it was read, for the report of a failure.
 out=$work/device.out
 err=$work/device.err
 rm -f "$out" "$err"
+# Standard output through a FIFO, so that each line is waited for where it is
+# read: the first, "listening on HOST:PORT", comes only once the device listens.
+fifo=$work/device.fifo
+rm -f "$fifo"
+mkfifo "$fifo"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -28,7 +34,7 @@ fail() {
 }
 
 "$wineRun" "$wineDir" "$simulator" --listen 127.0.0.1:0 --fail 5=4000000000 --print-stored \
-    </dev/null >"$out" 2>"$err" &
+    </dev/null >"$fifo" 2>"$err" &
 pid=$!
 stopDevice() {
     if kill -0 "$pid" 2>/dev/null; then
@@ -36,14 +42,22 @@ stopDevice() {
     fi
 }
 trap stopDevice EXIT
+exec {device}<"$fifo"
+rm -f "$fifo"
 
-for _ in $(seq 200); do
-    grep -q '^listening on ' "$out" && break
-    kill -0 "$pid" 2>/dev/null || fail "quorvix-sim.exe ended before it listened"
-    sleep 0.05
-done
-address=$(sed -n 's/^listening on \(127\.0\.0\.1:[0-9][0-9]*\)$/\1/p' "$out")
-[[ -n $address ]] || fail "no 'listening on 127.0.0.1:PORT' line"
+# One line of the device's output, waiting at most `bound` seconds; fails at
+# the end of the output or past the time.
+bound=30
+readLine() {
+    local -n into=$1
+    IFS= read -r -t "$bound" into <&"$device" || return 1
+    printf '%s\n' "$into" >>"$out"
+}
+
+readLine listening || fail "quorvix-sim.exe said nothing within $bound s, or ended first"
+[[ $listening =~ ^listening\ on\ (127\.0\.0\.1:[0-9]+)$ ]] ||
+    fail "no 'listening on 127.0.0.1:PORT' line"
+address=${BASH_REMATCH[1]}
 
 # range:scale:offset, as IEEE 754 patterns: normal, negative zero, the least
 # subnormal, the largest finite values, a subnormal's edge and inexact decimals.
@@ -78,8 +92,12 @@ done
     fail "the library's results differ:"$'\n'"$replies"$'\n'"expected:"$'\n'"$expectedReplies"
 
 # The lines are written before the answers go, so all eight are there now.
-lines=$(grep -v '^listening on ' "$out" || true)
-[[ $lines$'\n' == "$expectedLines" ]] ||
+lines=""
+for _ in "${writes[@]}"; do
+    readLine line || break
+    lines+=$line$'\n'
+done
+[[ $lines == "$expectedLines" ]] ||
     fail "the device's lines differ:"$'\n'"$lines"$'\n'"expected:"$'\n'"$expectedLines"
 
 # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C) ends it promptly, and
@@ -91,6 +109,14 @@ for _ in $(seq 100); do
 done
 kill -0 "$pid" 2>/dev/null && fail "quorvix-sim.exe still runs 5 s after Ctrl+C"
 wait "$pid" || fail "quorvix-sim.exe ended with status $? after Ctrl+C"
+# Nothing more came on standard output than the listening line and the eight.
+# Read until its end, or a few seconds of silence should a Wine process that
+# inherited it keep it open.
+rest=""
+while IFS= read -r -t 5 extra <&"$device"; do
+    rest+=$extra$'\n'
+done
+[[ -z $rest ]] || fail "the device printed more lines than the eight writes:"$'\n'"$rest"
 stored=$(grep '^quorvix-sim: stored ' "$err" || true)
 [[ $stored$'\n' == "$expectedStored" ]] ||
     fail "--print-stored differs:"$'\n'"$stored"$'\n'"expected:"$'\n'"$expectedStored"

@@ -10,12 +10,14 @@
 //   err LINE      a line of its standard error
 //   exit STATUS   it has ended: its exit status, or 128 + the ending signal
 //
-// The test may send "signal N"; when its end of the connection closes, by
-// choice or because the test died, PROGRAM gets that signal (SIGTERM unless
-// told otherwise), and SIGKILL if it has not ended a few seconds later. The
-// signals go to PROGRAM's whole process group, which is its own: a child it
-// started, which may hold its output pipes after it ended, goes with it. So no
-// device, and nothing it started, outlives the test.
+// The test may send "memory", which the leash answers with "memory KIB", the
+// program's resident memory (0 once it has ended), and "signal N"; when its
+// end of the connection closes, by choice or because the test died, PROGRAM
+// gets that signal (SIGTERM unless told otherwise), and SIGKILL if it has not
+// ended a few seconds later. The signals go to PROGRAM's whole process group,
+// which is its own: a child it started, which may hold its output pipes after
+// it ended, goes with it. So no device, and nothing it started, outlives the
+// test.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -23,6 +25,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -123,6 +126,20 @@ pid_t spawn(char** argv, int out, int err) {
     return failed == 0 ? pid : -1;
 }
 
+// The resident memory of `pid` from /proc, which a Windows test cannot read.
+std::size_t residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +202,8 @@ int main(int argc, char** argv) {
                 if (request.starts_with(Signal)) {
                     std::from_chars(request.data() + Signal.size(), request.data() + newline,
                                     stopSignal);
+                } else if (std::string_view(request.data(), newline) == "memory") {
+                    tell("memory " + std::to_string(residentKiB(pid)) + '\n');
                 }
             }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

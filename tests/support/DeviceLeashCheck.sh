@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# When its connection closes, device-leash stops the whole process group of
-# the program it runs: a child that the program started, and that still holds
-# the program's output pipes, ends as well, and so does the leash.
+# device-leash answers for the memory of the program it runs, and when its
+# connection closes it stops the program's whole process group: a child that
+# the program started, and that still holds the program's output pipes, ends
+# as well, and so does the leash.
 #
 #   DeviceLeashCheck.sh DEVICE_LEASH
 set -euo pipefail
@@ -46,6 +47,11 @@ to_leash=${LEASH[1]}
 
 IFS=' ' read -r -t "$bound" tag device child <&"$from_leash" || fail "the device did not start"
 [[ $tag == out && -n $device && -n $child ]] || fail "unexpected first line: $tag $device $child"
+
+# The leash reads the device's memory for the test, which cannot.
+echo memory >&"$to_leash"
+IFS=' ' read -r -t "$bound" tag kib <&"$from_leash" || fail "no answer to memory"
+[[ $tag == memory && $kib =~ ^[1-9][0-9]*$ ]] || fail "unexpected answer to memory: $tag $kib"
 
 # The test's end closes; the leash must tell the exit and end.
 exec {to_leash}>&-

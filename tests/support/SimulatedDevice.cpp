@@ -1,316 +1,88 @@
+// The part of the fixture that does not depend on the platform: the device's
+// lines as they come and as tests expect them. Starting and stopping the
+// device and reading its output are in SimulatedDeviceLinux.cpp and
+// SimulatedDeviceWin32.cpp.
 #include "SimulatedDevice.h"
 
 #include <bit>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <functional>
-#include <poll.h>
+#include <iterator>
 #include <stdexcept>
-#include <string_view>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tarnwick {
 
 namespace {
 
+void appendHex16(std::string& text, std::uint64_t bits) {
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), bits, 16).ptr;
+    text.append(static_cast<std::size_t>(16 - (end - digits)), '0');
+    text.append(digits, end);
+}
+
+template <typename Number> void appendDecimal(std::string& text, Number value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    text.append(digits, end);
+}
+
 constexpr std::string_view ListeningPrefix = "listening on ";
-// Far more than the device needs to start, even under the sanitizers on a
-// loaded machine.
-constexpr auto StartTimeout = std::chrono::seconds(5);
-
-std::string errorText(std::string_view what, int code) {
-    return std::string(what) + ": " + std::strerror(code);
-}
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-
-    Pipe() {
-        int fds[2];
-        // Close-on-exec, so that no other child started meanwhile keeps the
-        // write end open and hides the end of the output.
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error(errorText("pipe2", errno));
-        }
-        read = fds[0];
-        write = fds[1];
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    ~Pipe() {
-        closeRead();
-        closeWrite();
-    }
-    void closeRead() {
-        if (read >= 0) {
-            ::close(read);
-            read = -1;
-        }
-    }
-    void closeWrite() {
-        if (write >= 0) {
-            ::close(write);
-            write = -1;
-        }
-    }
-};
-
-// Starts quorvix-sim with `args`, its standard output on `out` and its standard
-// error on `err`, with the descriptor limit of `setup`.
-pid_t spawnSimulator(const std::vector<std::string>& args, int out, int err,
-                     const DeviceSetup& setup = {}) {
-    std::vector<std::string> copies{QUORVIX_SIM_PATH};
-    copies.insert(copies.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::optional<rlimit> limit;
-    if (setup.descriptorLimit) {
-        limit = rlimit{*setup.descriptorLimit, *setup.descriptorLimit};
-    }
-
-    // fork and exec rather than posix_spawn, which cannot set the child's
-    // limits.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec: other threads of
-        // this process may hold locks that the child would never see freed.
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        if (limit) {
-            ::setrlimit(RLIMIT_NOFILE, &*limit);
-        }
-        // The device must see the stopping signals as a normal program would,
-        // whatever the test runner blocks or ignores.
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction defaults = {};
-        defaults.sa_handler = SIG_DFL;
-        for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) {
-            ::sigaction(signal, &defaults, nullptr);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (pid < 0) {
-        throw std::runtime_error(errorText("cannot start " + copies[0], errno));
-    }
-    return pid;
-}
-
-// A temporary file that is gone from its folder as soon as it is open.
-int openUnlinkedFile() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                       "/tarnwick-device-output-XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        throw std::runtime_error(errorText("cannot create " + path, errno));
-    }
-    ::unlink(path.c_str());
-    return fd;
-}
-
-int decodeStatus(int status) {
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return 128 + WTERMSIG(status);
-    }
-    return -1;
-}
-
-// Waits for `pid` to end, sending SIGKILL once `deadline` passes.
-int reap(pid_t pid, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return decodeStatus(status);
-        }
-        if (done < 0 && errno != EINTR) {
-            return -1;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return decodeStatus(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-// Reads `fd` to its end and closes it: each piece as it comes to `onChunk`
-// (if any), each complete line, without its newline, to `onLine`.
-void readLinesToEnd(int fd, const std::function<void(std::string_view)>& onChunk,
-                    const std::function<void(std::string)>& onLine) {
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        if (onChunk) {
-            onChunk(std::string_view(buffer, static_cast<std::size_t>(n)));
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t newline; (newline = pending.find('\n', start)) != std::string::npos;
-             start = newline + 1) {
-            onLine(pending.substr(start, newline - start));
-        }
-        pending.erase(0, start);
-    }
-    ::close(fd);
-}
 
 } // namespace
-
-SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const DeviceSetup& setup) {
-    std::vector<std::string> args{"--listen", "127.0.0.1:0"};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    Pipe output;
-    Pipe errors;
-    if (setup.outputPipeBytes > 0) {
-        ::fcntl(output.read, F_SETPIPE_SZ, setup.outputPipeBytes);
-    }
-    const int outputFile = setup.outputToFile ? openUnlinkedFile() : -1;
-    try {
-        pid_ =
-            spawnSimulator(args, outputFile >= 0 ? outputFile : output.write, errors.write, setup);
-    } catch (...) {
-        if (outputFile >= 0) {
-            ::close(outputFile);
-        }
-        throw;
-    }
-    output.closeWrite();
-    errors.closeWrite();
-    const int errorFd = errors.read;
-    errors.read = -1;
-    errorReader_ = std::thread([this, errorFd] { readErrors(errorFd); });
-
-    bool ready = false;
-    if (outputFile >= 0) {
-        ready = waitForListeningLineIn(outputFile);
-        ::close(outputFile);
-    } else if (setup.testReadsOutput) {
-        heldOutput_ = output.read;
-        output.read = -1;
-        const auto lines =
-            readLines(1, std::chrono::duration_cast<std::chrono::milliseconds>(StartTimeout));
-        const std::lock_guard lock(mutex_);
-        ready = !lines.empty() && takeListeningLine(lines.front());
-    } else {
-        const int readFd = output.read;
-        output.read = -1;
-        reader_ = std::thread([this, readFd] { readOutput(readFd); });
-        std::unique_lock lock(mutex_);
-        ready = changed_.wait_for(lock, StartTimeout, [this] {
-            return listening_ || outputClosed_;
-        }) && listening_;
-    }
-    if (!ready) {
-        const int status = stop();
-        std::string command = "quorvix-sim";
-        for (const auto& arg : extraArgs) {
-            command += ' ' + arg;
-        }
-        throw std::runtime_error(command + " did not start listening (exit status " +
-                                 std::to_string(status) + ")");
-    }
-}
 
 SimulatedDevice::~SimulatedDevice() {
     stop();
 }
 
-void SimulatedDevice::readOutput(int fd) {
-    readLinesToEnd(fd, nullptr, [this](std::string line) {
-        const std::lock_guard lock(mutex_);
-        if (listening_ || !takeListeningLine(line)) {
-            writes_.push_back(std::move(line));
-        }
-        changed_.notify_all();
-    });
+bool SimulatedDevice::takeListeningLine(std::string_view line) {
+    if (!line.starts_with(ListeningPrefix)) {
+        return false;
+    }
+    line.remove_prefix(ListeningPrefix.size());
+    const auto colon = line.rfind(':');
+    unsigned port = 0;
+    if (colon == std::string_view::npos ||
+        std::from_chars(line.data() + colon + 1, line.data() + line.size(), port).ec !=
+            std::errc{} ||
+        port == 0 || port > 65535) {
+        return false;
+    }
+    hostText_ = std::string(line);
+    port_ = static_cast<std::uint16_t>(port);
+    listening_ = true;
+    return true;
+}
+
+void SimulatedDevice::takeOutputLine(std::string line) {
+    const std::lock_guard lock(mutex_);
+    if (listening_ || !takeListeningLine(line)) {
+        writes_.push_back(std::move(line));
+    }
+    changed_.notify_all();
+}
+
+void SimulatedDevice::takeErrorLine(std::string line) {
+    const std::lock_guard lock(mutex_);
+    errorLines_.push_back(std::move(line));
+    changed_.notify_all();
+}
+
+void SimulatedDevice::outputEnded() {
     const std::lock_guard lock(mutex_);
     outputClosed_ = true;
     changed_.notify_all();
 }
 
-bool SimulatedDevice::waitForListeningLineIn(int file) {
-    const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
-    char buffer[256];
-    for (;;) {
-        const ssize_t n = ::pread(file, buffer, sizeof buffer, 0);
-        const std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-        const auto newline = text.find('\n');
-        if (newline != std::string_view::npos) {
-            const std::lock_guard lock(mutex_);
-            return takeListeningLine(std::string(text.substr(0, newline)));
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+bool SimulatedDevice::waitUntilListening(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return listening_ || outputClosed_; }) &&
+           listening_;
 }
 
-bool SimulatedDevice::takeListeningLine(const std::string& line) {
-    if (!line.starts_with(ListeningPrefix)) {
-        return false;
-    }
-    hostText_ = line.substr(ListeningPrefix.size());
-    const auto colon = hostText_.rfind(':');
-    unsigned port = 0;
-    if (colon != std::string::npos) {
-        std::from_chars(hostText_.data() + colon + 1, hostText_.data() + hostText_.size(), port);
-    }
-    port_ = static_cast<std::uint16_t>(port);
-    listening_ = port != 0;
-    return listening_;
-}
-
-void SimulatedDevice::readErrors(int fd) {
-    readLinesToEnd(
-        fd,
-        [](std::string_view chunk) {
-            // Still the test's to see, as if the device wrote there itself.
-            [[maybe_unused]] const auto shown = ::write(STDERR_FILENO, chunk.data(), chunk.size());
-        },
-        [this](std::string line) {
-            const std::lock_guard lock(mutex_);
-            errorLines_.push_back(std::move(line));
-        });
-}
-
-void SimulatedDevice::clearWrites() {
-    const std::lock_guard lock(mutex_);
-    writes_.clear();
-    writes_.shrink_to_fit();
-}
-
-std::vector<std::string> SimulatedDevice::errorLines() {
-    const std::lock_guard lock(mutex_);
-    return errorLines_;
+void SimulatedDevice::failToStart(const std::string& command) {
+    const int status = stop();
+    throw std::runtime_error(command + " did not start listening (exit status " +
+                             std::to_string(status) + ")");
 }
 
 std::vector<std::string> SimulatedDevice::writes() {
@@ -325,116 +97,36 @@ std::vector<std::string> SimulatedDevice::waitForWrites(std::size_t count,
     return writes_;
 }
 
-std::vector<std::string> SimulatedDevice::readLines(std::size_t count,
-                                                    std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+void SimulatedDevice::clearWrites() {
+    const std::lock_guard lock(mutex_);
+    writes_.clear();
+    writes_.shrink_to_fit();
+}
+
+std::vector<std::string> SimulatedDevice::errorLines() {
+    const std::lock_guard lock(mutex_);
+    return errorLines_;
+}
+
+std::string SimulatedDevice::writeLine(int range, double scale, double offset,
+                                       std::uint32_t result) {
+    std::string line = "range=";
+    appendDecimal(line, range);
+    line += " scale=";
+    appendHex16(line, std::bit_cast<std::uint64_t>(scale));
+    line += " offset=";
+    appendHex16(line, std::bit_cast<std::uint64_t>(offset));
+    line += " result=";
+    appendDecimal(line, result);
+    return line;
+}
+
+std::vector<std::string> SimulatedDevice::untouchedWrites(int count) {
     std::vector<std::string> lines;
-    while (lines.size() < count && heldOutput_ >= 0) {
-        const auto newline = pendingOutput_.find('\n');
-        if (newline != std::string::npos) {
-            lines.push_back(pendingOutput_.substr(0, newline));
-            pendingOutput_.erase(0, newline + 1);
-            continue;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd entry{heldOutput_, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
-            break;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(heldOutput_, buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        pendingOutput_.append(buffer, static_cast<std::size_t>(n));
+    for (int range = 0; range < count; ++range) {
+        lines.push_back(writeLine(range, 1.0, 0.0));
     }
     return lines;
-}
-
-std::size_t SimulatedDevice::unreadOutputBytes() const {
-    int bytes = 0;
-    if (heldOutput_ >= 0) {
-        ::ioctl(heldOutput_, FIONREAD, &bytes);
-    }
-    return static_cast<std::size_t>(bytes);
-}
-
-std::size_t SimulatedDevice::residentKiB() const {
-    if (pid_ <= 0) {
-        return 0;
-    }
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
-
-int SimulatedDevice::stop(int signal, std::chrono::milliseconds timeout) {
-    if (pid_ > 0) {
-        ::kill(pid_, signal);
-        exitStatus_ = reap(pid_, std::chrono::steady_clock::now() + timeout);
-        pid_ = -1;
-    }
-    if (heldOutput_ >= 0) {
-        ::close(heldOutput_);
-        heldOutput_ = -1;
-    }
-    // The device has ended, so its output has reached its end too.
-    if (reader_.joinable()) {
-        reader_.join();
-    }
-    if (errorReader_.joinable()) {
-        errorReader_.join();
-    }
-    return exitStatus_;
-}
-
-SimulatorRun runSimulator(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
-    Pipe out;
-    Pipe err;
-    const pid_t pid = spawnSimulator(args, out.write, err.write);
-    out.closeWrite();
-    err.closeWrite();
-
-    SimulatorRun run;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
-    std::string* texts[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                fds[i].fd = -1; // poll skips negative descriptors
-                --open;
-            }
-        }
-    }
-    // Past the deadline the program is killed: a hang shows as 128 + SIGKILL.
-    run.exitStatus = reap(pid, open > 0 ? std::chrono::steady_clock::now() : deadline);
-    return run;
 }
 
 } // namespace tarnwick

@@ -1,6 +1,8 @@
-// Test fixtures around quorvix-sim: a simulated device running on a free
-// loopback port for the length of a test, and a one-shot run of the program
-// for testing its command line.
+// Test fixtures around quorvix-sim, the one way a test or a benchmark starts a
+// simulated device: a device running on a free loopback port for the length
+// of a test, and a one-shot run of the program for testing its command line.
+// On Windows, under Wine, it is the Linux quorvix-sim, run through
+// device-leash; the members are the same on both platforms except where noted.
 //
 // The device's standard output is normally read on a thread of the fixture's
 // own, so that writes() and waitForWrites() see every line as it comes. A
@@ -8,7 +10,9 @@
 // (`DeviceSetup::testReadsOutput`) and read it only when it chooses, to play a
 // reader who stops reading; it can also give the device a descriptor limit of
 // its own or a smaller output pipe. A benchmark sends the output to a file
-// instead (`DeviceSetup::outputToFile`).
+// instead (`DeviceSetup::outputToFile`). These set-ups need Linux: under Wine
+// the device's pipes and limits are the leash's, which keeps reading, and the
+// constructor refuses them.
 #pragma once
 
 #include "RangeTable.h"
@@ -21,7 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,6 +87,10 @@ public:
     // the test's own standard error as well. After stop(), every line.
     std::vector<std::string> errorLines();
 
+#if !defined(_WIN32)
+    // Linux only: under Wine the leash, not the test, reads the device's
+    // output pipe, and must keep reading it, so no test can hold it back.
+    //
     // With DeviceSetup::testReadsOutput: reads standard output until `count`
     // more lines have come or `timeout` has passed; returns them without their
     // newlines.
@@ -90,6 +98,7 @@ public:
     // With DeviceSetup::testReadsOutput: bytes of standard output that the
     // test has not read yet.
     std::size_t unreadOutputBytes() const;
+#endif
 
     // The device's resident memory, 0 once it has ended.
     std::size_t residentKiB() const;
@@ -107,32 +116,48 @@ public:
     static std::vector<std::string> untouchedWrites(int count = RangeCount);
 
 private:
-    void readOutput(int fd);
-    void readErrors(int fd);
-    // Waits for the listening line at the start of `file` and takes it.
-    bool waitForListeningLineIn(int file);
-    // Takes the port and host text from a "listening on HOST:PORT" line;
-    // false if `line` is not one.
-    bool takeListeningLine(const std::string& line);
+    // Takes the port and host text from a "listening on HOST:PORT" line, the
+    // only place that reads it; false if `line` is not one. Under mutex_.
+    bool takeListeningLine(std::string_view line);
+    // One line of standard output, from the platform's reader: the listening
+    // line first, then the write lines.
+    void takeOutputLine(std::string line);
+    // One line of standard error, from the platform's reader.
+    void takeErrorLine(std::string line);
+    // The platform's reader has met the end of standard output.
+    void outputEnded();
+    // Waits up to `timeout` for the listening line from the reader thread.
+    bool waitUntilListening(std::chrono::milliseconds timeout);
+    // Stops the device that did not listen and says so, with `command`.
+    [[noreturn]] void failToStart(const std::string& command);
 
-    pid_t pid_ = -1;
-    // Standard output when the test reads it itself, else -1.
-    int heldOutput_ = -1;
-    std::string pendingOutput_;
 #if defined(_WIN32)
     // Under Wine the device runs through device-leash (SimulatedDeviceWin32.cpp):
     // the test's end of the connection to it, a SOCKET, and its reader.
     std::uintptr_t leash_ = ~std::uintptr_t{0};
     bool stopped_ = false;
+    // The leash's answers to "memory": how many came, and the last.
+    std::size_t memoryAnswers_ = 0;
+    std::size_t memoryKiB_ = 0;
     void readLeash();
+#else
+    void readOutput(int fd);
+    void readErrors(int fd);
+    // Waits for the listening line at the start of `file` and takes it.
+    bool waitForListeningLineIn(int file);
+
+    int pid_ = -1;
+    // Standard output when the test reads it itself, else -1.
+    int heldOutput_ = -1;
+    std::string pendingOutput_;
 #endif
     int exitStatus_ = -1;
     std::uint16_t port_ = 0;
     std::string hostText_;
     std::thread reader_;
     std::thread errorReader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
     bool listening_ = false;
     bool outputClosed_ = false;
     std::vector<std::string> writes_;
@@ -146,7 +171,8 @@ struct SimulatorRun {
     std::string err;
 };
 
-// Runs quorvix-sim with `args` until it ends; kills it after `timeout`.
+// Runs quorvix-sim with `args` until it ends; kills it after `timeout`. Under
+// Wine through device-leash, which ends a last line without a newline with one.
 SimulatorRun runSimulator(const std::vector<std::string>& args,
                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

@@ -6,7 +6,6 @@
 // stop the device.
 #include "SimulatedDevice.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
@@ -19,12 +18,14 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view ListeningPrefix = "listening on ";
 // Time for the leash and the device to start and report the port, with room
 // for Wine and a machine busy with builds.
 constexpr auto StartTimeout = std::chrono::seconds(10);
-// Once asked to stop, the leash waits 5 s for the device before killing it.
-constexpr auto StopTimeout = std::chrono::seconds(10);
+// Once asked to stop, the leash waits 5 s for the device before killing it;
+// an answer to "memory" comes at once.
+constexpr auto LeashTimeout = std::chrono::milliseconds(10000);
+// Linux's SIGKILL, which the leash sends on the test's behalf.
+constexpr int LinuxKill = 9;
 
 std::string socketError(std::string_view what) {
     return std::string(what) + ": Winsock error " + std::to_string(WSAGetLastError());
@@ -91,20 +92,12 @@ std::string quoted(const std::string& argument) {
     return text + '"';
 }
 
-} // namespace
-
-SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const DeviceSetup& setup) {
-    // Under Wine the device's descriptors and pipes are the leash's, out of
-    // reach of this process.
-    if (setup.descriptorLimit || setup.outputPipeBytes != 0 || setup.testReadsOutput ||
-        setup.outputToFile) {
-        throw std::invalid_argument("a device set-up beyond its command line needs Linux");
-    }
-    std::vector<std::string> args{"--listen", "127.0.0.1:0"};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+// Starts device-leash with quorvix-sim and `args`; returns the test's end of
+// its connection, and the command line in `command`.
+SOCKET startLeash(const std::vector<std::string>& args, std::string& command) {
     startWinsock();
     const auto [mine, theirs] = connectedPair();
-    std::string command = quoted(DEVICE_LEASH_PATH) + ' ' + quoted(QUORVIX_SIM_PATH);
+    command = quoted(DEVICE_LEASH_PATH) + ' ' + quoted(QUORVIX_SIM_PATH);
     for (const std::string& argument : args) {
         command += ' ' + quoted(argument);
     }
@@ -129,106 +122,94 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
             CloseHandle(handle);
         }
     }
-    leash_ = mine;
-    reader_ = std::thread([this] { readLeash(); });
-
-    bool ready = false;
-    {
-        std::unique_lock lock(mutex_);
-        ready = changed_.wait_for(lock, StartTimeout, [this] {
-            return listening_ || outputClosed_;
-        }) && listening_;
-    }
-    if (!ready) {
-        const int status = stop();
-        throw std::runtime_error(command + " did not start listening (exit status " +
-                                 std::to_string(status) + ")");
-    }
+    return mine;
 }
 
-SimulatedDevice::~SimulatedDevice() {
-    stop();
+// Cuts what came from the leash into its tagged lines, each to `onLine`.
+template <typename OnLine> void splitTagged(std::string& pending, OnLine onLine) {
+    std::size_t start = 0;
+    for (std::size_t newline; (newline = pending.find('\n', start)) != std::string::npos;
+         start = newline + 1) {
+        const std::string_view line(pending.data() + start, newline - start);
+        const std::size_t space = line.find(' ');
+        onLine(line.substr(0, space),
+               std::string(space == std::string_view::npos ? "" : line.substr(space + 1)));
+    }
+    pending.erase(0, start);
+}
+
+// Asks the leash to end the device with `signal` and stops sending: the leash
+// stops the device when this end closes for sending.
+void askToStop(SOCKET socket, int signal) {
+    const std::string request = "signal " + std::to_string(signal) + '\n';
+    send(socket, request.data(), static_cast<int>(request.size()), 0);
+    shutdown(socket, SD_SEND);
+}
+
+} // namespace
+
+SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const DeviceSetup& setup) {
+    if (setup.descriptorLimit || setup.outputPipeBytes != 0 || setup.testReadsOutput ||
+        setup.outputToFile) {
+        throw std::invalid_argument("a device set-up beyond its command line needs Linux");
+    }
+    std::vector<std::string> args{"--listen", "127.0.0.1:0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::string command;
+    leash_ = startLeash(args, command);
+    reader_ = std::thread([this] { readLeash(); });
+    if (!waitUntilListening(StartTimeout)) {
+        failToStart(command);
+    }
 }
 
 void SimulatedDevice::readLeash() {
     const auto socket = static_cast<SOCKET>(leash_);
     std::string pending;
     char buffer[4096];
-    for (;;) {
-        const int n = recv(socket, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            break;
-        }
+    for (int n; (n = recv(socket, buffer, sizeof buffer, 0)) > 0;) {
         pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t newline; (newline = pending.find('\n', start)) != std::string::npos;
-             start = newline + 1) {
-            const std::string_view line(pending.data() + start, newline - start);
-            const std::size_t space = line.find(' ');
-            const std::string_view tag = line.substr(0, space);
-            std::string text(space == std::string_view::npos ? "" : line.substr(space + 1));
-            if (tag == "err") {
+        splitTagged(pending, [this](std::string_view tag, std::string text) {
+            if (tag == "out") {
+                takeOutputLine(std::move(text));
+            } else if (tag == "err") {
                 // Still the test's to see, as if the device wrote there itself.
                 std::fprintf(stderr, "%s\n", text.c_str());
-            }
-            const std::lock_guard lock(mutex_);
-            if (tag == "out" && !listening_ && text.starts_with(ListeningPrefix)) {
-                hostText_ = text.substr(ListeningPrefix.size());
-                const auto colon = hostText_.rfind(':');
-                unsigned port = 0;
-                if (colon != std::string::npos) {
-                    std::from_chars(hostText_.data() + colon + 1,
-                                    hostText_.data() + hostText_.size(), port);
+                takeErrorLine(std::move(text));
+            } else {
+                const std::lock_guard lock(mutex_);
+                if (tag == "exit") {
+                    std::from_chars(text.data(), text.data() + text.size(), exitStatus_);
+                } else if (tag == "memory") {
+                    std::from_chars(text.data(), text.data() + text.size(), memoryKiB_);
+                    ++memoryAnswers_;
                 }
-                port_ = static_cast<std::uint16_t>(port);
-                listening_ = port != 0;
-            } else if (tag == "out") {
-                writes_.push_back(std::move(text));
-            } else if (tag == "err") {
-                errorLines_.push_back(std::move(text));
-            } else if (tag == "exit") {
-                std::from_chars(text.data(), text.data() + text.size(), exitStatus_);
+                changed_.notify_all();
             }
-            changed_.notify_all();
-        }
-        pending.erase(0, start);
+        });
     }
-    const std::lock_guard lock(mutex_);
-    outputClosed_ = true;
-    changed_.notify_all();
+    outputEnded();
 }
 
-std::vector<std::string> SimulatedDevice::writes() {
-    const std::lock_guard lock(mutex_);
-    return writes_;
-}
-
-std::vector<std::string> SimulatedDevice::waitForWrites(std::size_t count,
-                                                        std::chrono::milliseconds timeout) {
+std::size_t SimulatedDevice::residentKiB() const {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return writes_.size() >= count || outputClosed_; });
-    return writes_;
-}
-
-void SimulatedDevice::clearWrites() {
-    const std::lock_guard lock(mutex_);
-    writes_.clear();
-    writes_.shrink_to_fit();
-}
-
-std::vector<std::string> SimulatedDevice::errorLines() {
-    const std::lock_guard lock(mutex_);
-    return errorLines_;
+    if (stopped_ || outputClosed_) {
+        return 0;
+    }
+    const std::size_t answers = memoryAnswers_;
+    constexpr std::string_view Request = "memory\n";
+    send(static_cast<SOCKET>(leash_), Request.data(), static_cast<int>(Request.size()), 0);
+    const bool answered = changed_.wait_for(lock, LeashTimeout, [&] {
+        return memoryAnswers_ > answers || outputClosed_;
+    }) && memoryAnswers_ > answers;
+    return answered ? memoryKiB_ : 0;
 }
 
 int SimulatedDevice::stop(int signal, std::chrono::milliseconds timeout) {
     if (!stopped_) {
         stopped_ = true;
         const auto socket = static_cast<SOCKET>(leash_);
-        const std::string request = "signal " + std::to_string(signal) + '\n';
-        send(socket, request.data(), static_cast<int>(request.size()), 0);
-        // The leash stops the device when this end closes for sending.
-        shutdown(socket, SD_SEND);
+        askToStop(socket, signal);
         {
             std::unique_lock lock(mutex_);
             changed_.wait_for(lock, timeout, [this] { return outputClosed_; });
@@ -241,6 +222,53 @@ int SimulatedDevice::stop(int signal, std::chrono::milliseconds timeout) {
     }
     const std::lock_guard lock(mutex_);
     return exitStatus_;
+}
+
+SimulatorRun runSimulator(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+    std::string command;
+    const SOCKET socket = startLeash(args, command);
+    SimulatorRun run;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool killed = false;
+    std::string pending;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 && !killed) {
+            // Past the deadline the program is killed: a hang shows as 128 + SIGKILL.
+            askToStop(socket, LinuxKill);
+            killed = true;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        const long long waitMs = killed ? LeashTimeout.count() : left.count();
+        timeval wait{static_cast<long>(waitMs / 1000), static_cast<long>(waitMs % 1000 * 1000)};
+        const int ready = select(0, &readable, nullptr, nullptr, &wait);
+        if (ready == 0 && killed) {
+            break; // a leash that does not end even so
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const int n = recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        splitTagged(pending, [&run](std::string_view tag, const std::string& text) {
+            if (tag == "out") {
+                run.out += text + '\n';
+            } else if (tag == "err") {
+                run.err += text + '\n';
+            } else if (tag == "exit") {
+                std::from_chars(text.data(), text.data() + text.size(), run.exitStatus);
+            }
+        });
+    }
+    closesocket(socket);
+    return run;
 }
 
 } // namespace tarnwick
