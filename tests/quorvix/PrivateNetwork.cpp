@@ -100,7 +100,11 @@ void makeMountsPrivate(const std::string& target) {
         std::string id, parent, device, root, escapedPoint;
         fields >> id >> parent >> device >> root >> escapedPoint;
         const std::string point = unescapeMountPoint(escapedPoint);
+        // A mount on a folder removed since cannot be reached, nor mounted on.
         if (::mount(nullptr, point.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
             fail("making the mount on " + point + " private");
         }
         targetCovered = targetCovered || isUnder(target, point);
