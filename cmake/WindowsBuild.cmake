@@ -8,18 +8,40 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CMAKE_HOST_WIN32)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine/wine-run.sh
                                       ${TARNWICK_WINE_DIR})
     set(TARNWICK_RUN_WINDOWS_TESTS ON)
+    include(GoogleTest)
 else()
     set(TARNWICK_RUN_WINDOWS_TESTS OFF)
 endif()
 
-# Registers a test program built for Windows. Under Wine it needs the display
-# and prefix of the wine-session fixture; on i686 it is only built.
+# Registers each GoogleTest test of a program built for Windows as a test of
+# its own, listed by running the program under Wine just before the tests run
+# (again only after it was rebuilt). Under Wine each needs the display and
+# prefix of the wine-session fixture, and the fixtures and resource locks given
+# here; on i686 the program is only built.
+#
+#   tarnwick_add_windows_test(TARGET [FIXTURES NAME...] [RESOURCE_LOCK NAME...])
 function(tarnwick_add_windows_test target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FIXTURES;RESOURCE_LOCK")
     if(NOT TARNWICK_RUN_WINDOWS_TESTS)
         return()
     endif()
-    add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine-session TIMEOUT 300)
+    # Listing starts Wine and, in a fresh build folder, creates its prefix.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 180
+                         TEST_LIST ${target}_TESTS)
+    # The listed names are known only then, and a property given to the
+    # discovery cannot hold a list: a file of our own, read after the list,
+    # sets them.
+    set(fixtures wine-session ${arg_FIXTURES})
+    set(properties "FIXTURES_REQUIRED [==[${fixtures}]==] TIMEOUT 120")
+    if(arg_RESOURCE_LOCK)
+        string(APPEND properties " RESOURCE_LOCK [==[${arg_RESOURCE_LOCK}]==]")
+    endif()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}-under-wine.cmake)
+    file(WRITE ${script} "if(${target}_TESTS)
+    set_tests_properties(\${${target}_TESTS} PROPERTIES ${properties})
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # The version resource that each Windows binary carries (a .rc of the target's

@@ -2,6 +2,7 @@
 // else reaches the resolver; an IPv6 address may name its interface.
 #include "PrivateNetwork.h"
 #include "QuorvixLibrary.h"
+#include "QuorvixWire.h"
 #include "SilentNameServer.h"
 #include "SimulatedDevice.h"
 
@@ -66,6 +67,13 @@ TEST(Address, PlainDottedQuadConnectsWithoutALookup) {
     SimulatedDevice device;
     expectReaches("127.0.0.1:" + std::to_string(device.port()), device);
     EXPECT_EQ(server.queries(), 0u);
+}
+
+TEST(Address, TextWithoutAPortConnectsToTheDefaultPort) {
+    // Here, in a network of its own, no program on the machine can hold that port.
+    SimulatedDevice device({"--listen", "127.0.0.1"});
+    ASSERT_EQ(device.port(), quorvix::wire::DefaultPort);
+    expectReaches("127.0.0.1", device);
 }
 
 TEST(Address, Ipv6ZoneNamesTheInterfaceByNameOrIndex) {

@@ -69,17 +69,6 @@ TEST(ConnectA, AcceptsEachHostForm) {
     EXPECT_EQ(ipv6.writes().back(), SimulatedDevice::writeLine(2, 1.5, 0.25));
 }
 
-TEST(ConnectA, UsesTheDefaultPortWhenTheTextNamesNone) {
-    // The device's own default port (no port after --listen's host).
-    SimulatedDevice device({"--listen", "127.0.0.1"});
-    ASSERT_EQ(device.port(), 47201);
-
-    const std::uint32_t handle = connectTo("127.0.0.1");
-    EXPECT_EQ(ADC_SetRangeCal(handle, 0, 3.0, 4.0), 0u);
-    EXPECT_EQ(device.waitForWrites(1), std::vector{SimulatedDevice::writeLine(0, 3.0, 4.0)});
-    Disconnect(handle);
-}
-
 TEST(ConnectA, MalformedHostTextIsEinval) {
     const std::string tooLong(254, 'a');
     const std::string longLabel = std::string(64, 'a') + ".example";
