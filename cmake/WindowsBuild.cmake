@@ -59,3 +59,20 @@ function(tarnwick_version_resource target script)
                  ${CMAKE_BINARY_DIR}/version/TarnwickVersion.h
                  ${CMAKE_SOURCE_DIR}/packaging/windows/VersionInfo.rc)
 endfunction()
+
+# Copies our stand-in Quorvix.dll into DIR, where the loader looks first for
+# the programs given after it, and again whenever the library is rebuilt: a
+# copy made after linking would go stale when only the library changes.
+#
+#   tarnwick_standin_beside(NAME DIR PROGRAM...)
+function(tarnwick_standin_beside name dir)
+    set(copy ${dir}/Quorvix.dll)
+    add_custom_command(OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvix> ${copy}
+        DEPENDS quorvix
+        COMMENT "Quorvix.dll beside ${ARGN}")
+    add_custom_target(${name} DEPENDS ${copy})
+    foreach(program IN LISTS ARGN)
+        add_dependencies(${program} ${name})
+    endforeach()
+endfunction()
