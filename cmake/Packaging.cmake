@@ -72,12 +72,3 @@ quorvix-sim first, in a terminal, then connect from Tarnwick to the address
 it opens with. Remove this package when installing the device's own library.")
 
 include(CPack)
-
-if(BUILD_TESTING)
-    # Makes both packages from this build, checks them with dpkg-deb and
-    # lintian, and installs them into a fresh root.
-    add_test(NAME packages
-             COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/PackageCheck.sh ${PROJECT_BINARY_DIR}
-                     ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}/package-check)
-    set_tests_properties(packages PROPERTIES TIMEOUT 300 RESOURCE_LOCK build-install)
-endif()

@@ -23,12 +23,10 @@ build=build/bench
 log=$build/bench.log
 
 scripts/setup-deps.sh
-# Release: the figures are about what users run. Warnings are the CI build's
-# business, not this one's.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=OFF >/dev/null
-cmake --build "$build" -j2 --target tarnwick-bench-link tarnwick-bench-memory \
-    tarnwick-bench-startup >/dev/null
+# The bench preset: a release build, since the figures are about what users
+# run, whose warnings are the CI build's business, not this one's.
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j2 >/dev/null
 
 if ((smoke)); then
     link_args=(--benchmark_repetitions=1 --benchmark_min_time=0.01)

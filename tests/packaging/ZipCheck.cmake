@@ -1,14 +1,29 @@
-# Checks a Windows zip as a user unpacks it: the guide, README.txt, and
-# Tarnwick.exe alone at the top, where the user puts the device's Quorvix.dll
-# beside the program; our stand-in only inside quorvix-standin/, beside the
-# simulated device and the note that says what it is; nothing else. Both notes
-# are ASCII text with CRLF line ends, and the guide gives the Windows codes.
-# The zip's name gives the version and what it is for, which its programs'
-# word size bears out; each binary's version resource gives the product, the
-# version and what the file is, read back with windres as Explorer reads it.
-#   cmake -DZIP=Tarnwick-...zip -DVERSION=... -DWINDRES=... -DOBJDUMP=... -P ZipCheck.cmake
+# Makes the zip of a Windows build with cpack, as scripts/package-windows.sh
+# does, into a scratch folder, and checks it as a user unpacks it: the guide,
+# README.txt, and Tarnwick.exe alone at the top, where the user puts the
+# device's Quorvix.dll beside the program; our stand-in only inside
+# quorvix-standin/, beside the simulated device and the note that says what it
+# is; nothing else. Both notes are ASCII text with CRLF line ends, and the
+# guide gives the Windows codes. The zip's name gives the version and what it
+# is for, which its programs' word size bears out; each binary's version
+# resource gives the product, the version and what the file is, read back with
+# windres as Explorer reads it.
+#   cmake -DCPACK=cpack -DBUILD_DIR=... -DSCRATCH=... -DVERSION=... -DWINDRES=... -DOBJDUMP=...
+#         -P ZipCheck.cmake
 
 cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${SCRATCH})
+execute_process(COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}
+                OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "cpack failed:\n${log}")
+endif()
+file(GLOB ZIP LIST_DIRECTORIES false ${SCRATCH}/*)
+list(LENGTH ZIP count)
+if(NOT count EQUAL 1 OR NOT ZIP MATCHES "\\.zip$")
+    message(FATAL_ERROR "cpack made '${ZIP}'; expected one zip")
+endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP} OUTPUT_VARIABLE listing
                 RESULT_VARIABLE failed)
