@@ -18,6 +18,8 @@
 // which is its own: a child it started, which may hold its output pipes after
 // it ended, goes with it. So no device, and nothing it started, outlives the
 // test.
+#include "ProcessResources.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -25,7 +27,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -126,20 +127,6 @@ pid_t spawn(char** argv, int out, int err) {
     return failed == 0 ? pid : -1;
 }
 
-// The resident memory of `pid` from /proc, which a Windows test cannot read.
-std::size_t residentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +190,7 @@ int main(int argc, char** argv) {
                     std::from_chars(request.data() + Signal.size(), request.data() + newline,
                                     stopSignal);
                 } else if (std::string_view(request.data(), newline) == "memory") {
-                    tell("memory " + std::to_string(residentKiB(pid)) + '\n');
+                    tell("memory " + std::to_string(tarnwick::residentKiBOf(pid)) + '\n');
                 }
             }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -57,6 +58,19 @@ std::size_t residentBytes() {
         throw std::runtime_error("cannot read /proc/self/statm");
     }
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::size_t residentKiBOf(long pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
 }
 
 bool addressSanitizerBuild() {

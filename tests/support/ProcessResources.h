@@ -22,6 +22,10 @@ std::size_t heapBytesInUse();
 // /proc/self/statm cannot be read.
 std::size_t residentBytes();
 
+// Resident memory of another process in KiB, from /proc/<pid>/status; 0 once
+// the process has gone.
+std::size_t residentKiBOf(long pid);
+
 // True in a build with the address sanitizer, whose shadow memory and
 // quarantine make resident memory say nothing about leaks.
 bool addressSanitizerBuild();

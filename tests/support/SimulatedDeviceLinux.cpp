@@ -1,5 +1,6 @@
 // SimulatedDevice on Linux: quorvix-sim as a child of the test, its output
 // read from pipes (or a file), stopped by a signal.
+#include "ProcessResources.h"
 #include "SimulatedDevice.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <stdexcept>
@@ -304,16 +304,7 @@ std::size_t SimulatedDevice::residentKiB() const {
     if (pid_ <= 0) {
         return 0;
     }
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return 0;
+    return residentKiBOf(pid_);
 }
 
 int SimulatedDevice::stop(int signal, std::chrono::milliseconds timeout) {
