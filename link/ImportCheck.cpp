@@ -22,4 +22,4 @@ static_assert(std::is_same_v<decltype(ADC_SetRangeCal),
 // simulated device know the same ranges: a range added on one side only would
 // be refused by the other (60002 or 61002) at every Update.
 static_assert(tarnwick::RangeCount == quorvix::wire::RangeCount,
-              "link/RangeTable.h and quorvix/QuorvixWire.h count the ranges differently");
+              "link/RangeTable.h and quorvix/wire/QuorvixWire.h count the ranges differently");

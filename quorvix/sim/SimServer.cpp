@@ -37,12 +37,6 @@ std::string hex16(std::uint64_t bits) {
     return text;
 }
 
-template <typename Number> std::string decimal(Number value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    return std::string(digits, end);
-}
-
 // A value as its bits, which say exactly what arrived, and with --decimal also
 // the shortest decimal that reads back as those bits: what the technician typed
 // when it was in range of a double.

@@ -1,7 +1,8 @@
 // The simulated device's socket layer: the only code of the simulator that
 // calls the system's socket API, so that SimServer reads the same on every
-// system. SimSocketPosix.cpp serves Linux; SimSocketWin32.cpp, its Winsock
-// twin, serves Windows. Every socket it hands out is non-blocking.
+// system. SimSocket.cpp is written once for every system, over the few
+// primitives of SimSocketNative.h that SimSocketPosix.cpp gives on Linux and
+// SimSocketWin32.cpp on Windows. Every socket it hands out is non-blocking.
 #pragma once
 
 #include <cstddef>

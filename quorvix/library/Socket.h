@@ -1,8 +1,9 @@
 // The library's socket layer: the only code that calls the system's socket
 // API. Everything the system decides lives behind it: error numbers, name
 // lookup, non-blocking connect, TCP_NODELAY, time-outs on a socket, and
-// keeping a reset connection from raising SIGPIPE. SocketPosix.cpp serves
-// Linux; SocketWin32.cpp, its Winsock twin, serves Windows.
+// keeping a reset connection from raising SIGPIPE. Socket.cpp is written once
+// for every system, over the few primitives of SocketNative.h that
+// SocketPosix.cpp gives on Linux and SocketWin32.cpp on Windows.
 #pragma once
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "SimOutput.h"
 #include "SimPoller.h"
+#include "SocketSystem.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -33,15 +33,12 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 }
 
 std::string codeText(int code) {
-    char digits[12];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), code).ptr;
-    return "Winsock error " + std::string(digits, end);
+    return "Winsock error " + decimal(code);
 }
 
 // Connects two sockets over loopback: Winsock has no socketpair.
 bool makeWakePair() {
-    WSADATA data{};
-    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    if (sockets::startWinsock().status != 0) {
         return false;
     }
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -8,7 +8,9 @@
 // loop (SimPoller::wake) once everything is out.
 #pragma once
 
+#include <charconv>
 #include <chrono>
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -64,6 +66,14 @@ private:
 
 OutputStream& standardOutput();
 OutputStream& standardError();
+
+// `value` in decimal digits, for the lines and messages of the device.
+template <std::integral Number> std::string decimal(Number value) {
+    // Room for the longest: "-9223372036854775808".
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return std::string(digits, end);
+}
 
 // Writes `text` to standard output.
 void printLine(std::string_view text);

@@ -1,7 +1,6 @@
 #include "SimOutput.h"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,17 +13,11 @@ namespace quorvix::sim {
 
 namespace {
 
-std::string decimal(std::size_t value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    return std::string(digits, end);
-}
-
 // A descriptor of our own for `fd`'s pipe or terminal, opened non-blocking:
 // setting O_NONBLOCK on `fd` itself would change it for every other process
 // that shares it (the shell of the terminal, for one).
 int nonBlockingTwin(int fd) {
-    const std::string path = "/proc/self/fd/" + decimal(static_cast<std::size_t>(fd));
+    const std::string path = "/proc/self/fd/" + decimal(fd);
     return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 

@@ -1,6 +1,5 @@
 #include "SimOutput.h"
 
-#include <charconv>
 #include <string>
 
 namespace quorvix::sim {
@@ -13,12 +12,6 @@ constexpr std::size_t MaxPendingErrorBytes = 64 * 1024;
 // The standard streams' numbers, the same on every system.
 constexpr int StandardOutputFd = 1;
 constexpr int StandardErrorFd = 2;
-
-std::string decimal(std::size_t value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    return std::string(digits, end);
-}
 
 } // namespace
 

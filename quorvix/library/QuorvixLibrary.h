@@ -11,11 +11,11 @@
 // own time-out below, so no call blocks for long; callers set none of their
 // own.
 //
-// Inside, a socket layer (Socket.h, with SocketPosix.cpp on Linux and
-// SocketWin32.cpp on Windows) is the only code that calls the system;
-// connecting and greeting (DeviceConnect), the bounded name lookup
-// (NameLookup), one connection's exchange (Connection) and the handle table
-// (HandleTable) sit above it, and this header's functions on top.
+// Inside, a socket layer (Socket.h, over the system's primitives of
+// SocketPosix.cpp on Linux and SocketWin32.cpp on Windows) is the only code
+// that calls the system; connecting and greeting (DeviceConnect), the bounded
+// name lookup (NameLookup), one connection's exchange (Connection) and the
+// handle table (HandleTable) sit above it, and this header's functions on top.
 //
 // Threads: every function may be called from any thread, at any time, on any
 // handle. Calls on one handle are served one at a time, in the order they get

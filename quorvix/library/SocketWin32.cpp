@@ -1,0 +1,258 @@
+// The socket layer's system side on Windows, over Winsock 2.
+#include "SocketNative.h"
+
+namespace quorvix::net {
+
+namespace {
+
+// A socket time-out on Windows is a DWORD of milliseconds, where 0 means
+// "wait forever".
+bool setTimeout(SOCKET socket, int option, std::chrono::milliseconds timeout) {
+    const DWORD value = timeout.count() > 0 ? static_cast<DWORD>(timeout.count()) : 1;
+    return ::setsockopt(socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&value),
+                        sizeof value) == 0;
+}
+
+bool setBlocking(SOCKET socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ::ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
+}
+
+// Waits until `socket` can be read (or, with `forConnect`, until its connect
+// has ended either way) or the deadline passes. select, not WSAPoll: WSAPoll
+// on older Windows never reports a failed connect, so that would wait out
+// the whole deadline against a refusing port.
+native::Wait selectFor(SOCKET socket, bool forConnect, Clock::time_point deadline) {
+    for (;;) {
+        fd_set ready;
+        fd_set failed;
+        FD_ZERO(&ready);
+        FD_ZERO(&failed);
+        FD_SET(socket, &ready);
+        FD_SET(socket, &failed);
+        const long left = static_cast<long>(native::msUntil(deadline));
+        timeval timeout{left / 1000, left % 1000 * 1000};
+        const int count = forConnect ? ::select(0, nullptr, &ready, &failed, &timeout)
+                                     : ::select(0, &ready, nullptr, &failed, &timeout);
+        if (count > 0) {
+            return native::Wait::Ready;
+        }
+        if (count == SOCKET_ERROR) {
+            return native::Wait::Failed;
+        }
+        // select may wake a little early; only a passed deadline counts.
+        if (Clock::now() >= deadline) {
+            return native::Wait::TimedOut;
+        }
+    }
+}
+
+// WSAPoll, not select: it tells a reset from an orderly end even where recv
+// does not (Wine answers recv after a reset with the end of the stream), so a
+// reset in the middle of a reply is a reset here as well.
+native::Wait pollForReset(SOCKET socket, Clock::time_point deadline) {
+    for (;;) {
+        WSAPOLLFD entry{socket, POLLRDNORM, 0};
+        const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(native::msUntil(deadline)));
+        if (ready == SOCKET_ERROR) {
+            return native::Wait::Failed;
+        }
+        if (ready == 0) {
+            // WSAPoll may wake a little early; only a passed deadline counts.
+            if (Clock::now() >= deadline) {
+                return native::Wait::TimedOut;
+            }
+            continue;
+        }
+        // Bytes that came before the error are read first.
+        if ((entry.revents & POLLRDNORM) == 0 && (entry.revents & (POLLERR | POLLNVAL)) != 0) {
+            ::WSASetLastError(WSAECONNRESET);
+            return native::Wait::Failed;
+        }
+        return native::Wait::Ready;
+    }
+}
+
+} // namespace
+
+void setLastError(Failure failure) {
+    // One Winsock code per failure, as the system itself would report it.
+    DWORD code = WSASYSCALLFAILURE;
+    switch (failure) {
+    case Failure::Malformed:
+        code = WSAEINVAL;
+        break;
+    case Failure::UnknownName:
+        code = WSAHOST_NOT_FOUND;
+        break;
+    case Failure::LookupUnavailable:
+        code = WSATRY_AGAIN;
+        break;
+    case Failure::Refused:
+        code = WSAECONNREFUSED;
+        break;
+    case Failure::TimedOut:
+        code = WSAETIMEDOUT;
+        break;
+    case Failure::HostUnreachable:
+        code = WSAEHOSTUNREACH;
+        break;
+    case Failure::NetworkUnreachable:
+        code = WSAENETUNREACH;
+        break;
+    case Failure::Reset:
+        code = WSAECONNRESET;
+        break;
+    case Failure::NotTheDevice:
+        // Winsock has no "protocol error"; the peer does not speak ours.
+        code = WSAEPROTONOSUPPORT;
+        break;
+    case Failure::ProcessOutOfFiles:
+    case Failure::SystemOutOfFiles:
+        // Windows counts sockets per system only.
+        code = WSAEMFILE;
+        break;
+    case Failure::OutOfMemory:
+        code = WSAENOBUFS;
+        break;
+    case Failure::Other:
+        break;
+    }
+    ::SetLastError(code);
+}
+
+namespace native {
+
+void requireSockets() {
+    // Started on first use rather than when the library loads, since nothing
+    // may wait inside the loader.
+    if (sockets::startWinsock().status != 0) {
+        throw ConnectError{Failure::Other};
+    }
+}
+
+bool timedOut(int code) {
+    // Winsock reports the expiry of a socket time-out with a code of its own.
+    return code == WSAETIMEDOUT || sockets::wouldBlock(code);
+}
+
+bool connectPending(int code) {
+    return code == WSAEWOULDBLOCK;
+}
+
+Failure failureOf(int code) {
+    switch (code) {
+    case WSAEINVAL:
+    case WSAEADDRNOTAVAIL:
+        // The address cannot be connected to as written: the unspecified
+        // address, or a link-local IPv6 address without its zone.
+        return Failure::Malformed;
+    case WSAECONNREFUSED:
+        return Failure::Refused;
+    case WSAETIMEDOUT:
+        return Failure::TimedOut;
+    case WSAEHOSTUNREACH:
+    case WSAEHOSTDOWN:
+        return Failure::HostUnreachable;
+    case WSAENETUNREACH:
+    case WSAENETDOWN:
+    case WSAEAFNOSUPPORT:
+    case WSAEPFNOSUPPORT:
+        return Failure::NetworkUnreachable;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET:
+    case WSAESHUTDOWN:
+        return Failure::Reset;
+    case WSAEMFILE:
+        return Failure::ProcessOutOfFiles;
+    case WSAENOBUFS:
+    case WSA_NOT_ENOUGH_MEMORY:
+        return Failure::OutOfMemory;
+    default:
+        return Failure::Other;
+    }
+}
+
+Failure lookupFailure(int status) {
+    switch (status) {
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
+    case WSANO_RECOVERY:
+        return Failure::UnknownName;
+    case WSATRY_AGAIN:
+        return Failure::LookupUnavailable;
+    case WSA_NOT_ENOUGH_MEMORY:
+    case WSAENOBUFS:
+        return Failure::OutOfMemory;
+    case WSAEMFILE:
+        return Failure::ProcessOutOfFiles;
+    case WSAEINVAL:
+        return Failure::Malformed;
+    default:
+        return Failure::Other;
+    }
+}
+
+Raw openStream(int family) {
+    const SOCKET socket = ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                       WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) {
+        return InvalidRaw;
+    }
+    if (!setBlocking(socket, false)) {
+        const int code = ::WSAGetLastError();
+        ::closesocket(socket);
+        ::WSASetLastError(code);
+        return InvalidRaw;
+    }
+    // Winsock's IPv6 sockets take IPv6 only unless told otherwise; an
+    // IPv4-mapped address ([::ffff:192.168.1.10]) reaches its IPv4 host, as on
+    // Linux.
+    if (family == AF_INET6) {
+        const DWORD off = 0;
+        ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off),
+                     sizeof off);
+    }
+    return socket;
+}
+
+bool blockWithTimeOut(Raw socket, std::chrono::milliseconds timeout) {
+    return setBlocking(socket, true) && setTimeout(socket, SO_RCVTIMEO, timeout) &&
+           setTimeout(socket, SO_SNDTIMEO, timeout);
+}
+
+long receive(Raw socket, std::uint8_t* data, std::size_t size) {
+    return ::recv(socket, reinterpret_cast<char*>(data), static_cast<int>(size), 0);
+}
+
+long send(Raw socket, const std::uint8_t* data, std::size_t size) {
+    return ::send(socket, reinterpret_cast<const char*>(data), static_cast<int>(size), 0);
+}
+
+Wait waitFor(Raw socket, Await what, Clock::time_point deadline) {
+    switch (what) {
+    case Await::Connected:
+        return selectFor(socket, true, deadline);
+    case Await::Readable:
+        return selectFor(socket, false, deadline);
+    case Await::ReadableOrReset:
+        break;
+    }
+    return pollForReset(socket, deadline);
+}
+
+void shutdownBoth(Raw socket) {
+    ::shutdown(socket, SD_BOTH);
+    // A receive blocked in another thread is not always woken by the shutdown
+    // alone; cancelling the socket's pending operations is.
+    ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+}
+
+void close(Raw socket) {
+    ::closesocket(socket);
+}
+
+} // namespace native
+
+} // namespace quorvix::net

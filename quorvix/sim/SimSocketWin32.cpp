@@ -1,0 +1,106 @@
+// The simulated device's sockets, the system's side on Windows, over Winsock 2.
+#include "SimOutput.h"
+#include "SimSocketNative.h"
+
+#include <algorithm>
+
+namespace quorvix::sim {
+
+namespace {
+
+// Sockets kept back from clients: the listening socket, the wait's wake-up
+// pair, and room to accept a connection only to close it.
+constexpr std::size_t ReservedSockets = 16;
+// Winsock 2 sets no limit of its own (iMaxSockets is 0 or a mere hint); this
+// is as many as the Linux device serves under the usual limit of 1024.
+constexpr std::size_t DefaultCapacity = 1008;
+// Neither a receive nor a send takes more than an int can count.
+constexpr std::size_t MaxTransfer = 1 << 30;
+
+} // namespace
+
+bool startSockets() {
+    const int status = sockets::startWinsock().status;
+    if (status != 0) {
+        printError("cannot start Winsock: " + native::errorText(status));
+        return false;
+    }
+    return true;
+}
+
+std::size_t clientCapacity() {
+    const std::size_t maxSockets = sockets::startWinsock().maxSockets;
+    if (maxSockets > ReservedSockets) {
+        return std::min<std::size_t>(maxSockets - ReservedSockets, DefaultCapacity);
+    }
+    return DefaultCapacity;
+}
+
+namespace native {
+
+bool outOfResources(int code) {
+    return code == WSAEMFILE || code == WSAENOBUFS;
+}
+
+std::string errorText(int code) {
+    char text[256] = {};
+    const DWORD length =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return (message.empty() ? "Winsock error" : message) + " (" +
+           decimal(static_cast<unsigned>(code)) + ")";
+}
+
+std::string lookupErrorText(int status) {
+    return errorText(status);
+}
+
+Raw openListening(const addrinfo& address) {
+    const SOCKET socket =
+        ::WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol, nullptr, 0,
+                     WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) {
+        return InvalidRaw;
+    }
+    // No other program may take the device's port while it listens
+    // (Winsock's SO_REUSEADDR would let one).
+    const BOOL on = TRUE;
+    ::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+                 sizeof on);
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
+        const int code = ::WSAGetLastError();
+        ::closesocket(socket);
+        ::WSASetLastError(code);
+        return InvalidRaw;
+    }
+    return socket;
+}
+
+Raw acceptOne(Raw listener) {
+    // A socket accepted from a non-blocking listener is non-blocking too.
+    return ::accept(listener, nullptr, nullptr);
+}
+
+long receive(Raw socket, std::uint8_t* data, std::size_t size) {
+    return ::recv(socket, reinterpret_cast<char*>(data),
+                  static_cast<int>(std::min(size, MaxTransfer)), 0);
+}
+
+long send(Raw socket, const std::uint8_t* data, std::size_t size) {
+    return ::send(socket, reinterpret_cast<const char*>(data),
+                  static_cast<int>(std::min(size, MaxTransfer)), 0);
+}
+
+void close(Raw socket) {
+    ::closesocket(socket);
+}
+
+} // namespace native
+
+} // namespace quorvix::sim
