@@ -1,4 +1,5 @@
 #include "RefusingPort.h"
+#include "SocketSystem.h"
 
 #include <stdexcept>
 #include <winsock2.h>
@@ -6,9 +7,7 @@
 namespace tarnwick {
 
 RefusingPort::RefusingPort() {
-    // Counted by Winsock: each port keeps it started for as long as it lives.
-    WSADATA data{};
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    if (quorvix::sockets::startWinsock().status != 0) {
         throw std::runtime_error("WSAStartup failed");
     }
     const SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -22,7 +21,6 @@ RefusingPort::RefusingPort() {
         if (bound != INVALID_SOCKET) {
             closesocket(bound);
         }
-        WSACleanup();
         throw std::runtime_error("cannot reserve a loopback port");
     }
     fd_ = bound;
@@ -31,7 +29,6 @@ RefusingPort::RefusingPort() {
 
 RefusingPort::~RefusingPort() {
     closesocket(static_cast<SOCKET>(fd_));
-    WSACleanup();
 }
 
 } // namespace tarnwick

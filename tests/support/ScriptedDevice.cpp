@@ -1,6 +1,7 @@
 #include "ScriptedDevice.h"
 
 #include "QuorvixWire.h"
+#include "SocketSystem.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -77,9 +78,7 @@ ScriptedDevice::ScriptedDevice(std::size_t replyBytes, Then then)
     : replyBytes_(replyBytes)
     , then_(then) {
 #if defined(_WIN32)
-    // Counted by Winsock: the device keeps it started for as long as it lives.
-    WSADATA data{};
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    if (quorvix::sockets::startWinsock().status != 0) {
         throw std::runtime_error("WSAStartup failed");
     }
 #endif
@@ -95,9 +94,6 @@ ScriptedDevice::ScriptedDevice(std::size_t replyBytes, Then then)
         if (listener != NoSocket) {
             closeNative(listener);
         }
-#if defined(_WIN32)
-        WSACleanup();
-#endif
         throw std::runtime_error("cannot listen on a loopback port");
     }
     listener_ = static_cast<std::uintptr_t>(listener);
@@ -113,9 +109,6 @@ ScriptedDevice::~ScriptedDevice() {
     changed_.notify_all();
     server_.join();
     closeNative(native(listener_));
-#if defined(_WIN32)
-    WSACleanup();
-#endif
 }
 
 bool ScriptedDevice::waitUntilReplied(std::chrono::milliseconds timeout) {

@@ -5,6 +5,7 @@
 // output, reads the device's tagged lines from the other end, and closes it to
 // stop the device.
 #include "SimulatedDevice.h"
+#include "SocketSystem.h"
 
 #include <charconv>
 #include <cstdio>
@@ -32,14 +33,9 @@ std::string socketError(std::string_view what) {
 }
 
 void startWinsock() {
-    static const bool started = [] {
-        WSADATA data{};
-        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
-            throw std::runtime_error("WSAStartup failed");
-        }
-        return true;
-    }();
-    (void)started;
+    if (quorvix::sockets::startWinsock().status != 0) {
+        throw std::runtime_error("WSAStartup failed");
+    }
 }
 
 // Two connected loopback sockets: the test's end and the leash's end.
