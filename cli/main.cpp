@@ -16,7 +16,6 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <shellapi.h>
 #include <windows.h>
 #endif
 
@@ -238,26 +237,22 @@ std::string utf8(const wchar_t* text) {
 
 } // namespace tarnwick
 
-int main(int argc, char** argv) {
-    std::vector<std::string> arguments;
 #if defined(_WIN32)
-    // The file name as typed, whatever the code page: UTF-8 from here on. The
-    // labels' "±" reaches a console as UTF-8 too.
-    (void)argc;
-    (void)argv;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide != nullptr && i < count; ++i) {
-        arguments.push_back(tarnwick::utf8(wide[i]));
+// Built with -municode: the arguments as typed, whatever the code page, UTF-8
+// from here on. The labels' "±" reaches a console as UTF-8 too.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(tarnwick::utf8(argv[i]));
     }
-    LocalFree(wide);
     const UINT consolePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
     const int status = tarnwick::runCommandLine(arguments);
     SetConsoleOutputCP(consolePage);
     return status;
-#else
-    arguments.assign(argv + 1, argv + argc);
-    return tarnwick::runCommandLine(arguments);
-#endif
 }
+#else
+int main(int argc, char** argv) {
+    return tarnwick::runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif
