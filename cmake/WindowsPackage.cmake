@@ -28,6 +28,8 @@ add_custom_command(OUTPUT ${TARNWICK_ZIP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/${standIn}
     COMMAND ${CMAKE_COMMAND} -E copy ${guide} ${stage}/README.txt
     COMMAND ${TARNWICK_MINGW_STRIP} -o ${stage}/Tarnwick.exe $<TARGET_FILE:tarnwick>
+    COMMAND ${TARNWICK_MINGW_STRIP} -o ${stage}/tarnwick-cli.exe $<TARGET_FILE:tarnwick-cli>
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cli/calibration-sample.csv ${stage}
     COMMAND ${TARNWICK_MINGW_STRIP} -o ${stage}/${standIn}/Quorvix.dll $<TARGET_FILE:quorvix>
     COMMAND ${TARNWICK_MINGW_STRIP} -o ${stage}/${standIn}/quorvix-sim.exe
             $<TARGET_FILE:quorvix-sim>
@@ -35,7 +37,8 @@ add_custom_command(OUTPUT ${TARNWICK_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${TARNWICK_ZIP}
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
             ${CMAKE_COMMAND} -E tar cf ${TARNWICK_ZIP} --format=zip
-            README.txt Tarnwick.exe ${standIn}
-    DEPENDS tarnwick quorvix quorvix-sim ${guide} ${standInNote}
+            README.txt Tarnwick.exe tarnwick-cli.exe calibration-sample.csv ${standIn}
+    DEPENDS tarnwick tarnwick-cli ${CMAKE_SOURCE_DIR}/cli/calibration-sample.csv quorvix
+            quorvix-sim ${guide} ${standInNote}
     COMMENT "Zip of the Windows build")
 add_custom_target(windows-zip ALL DEPENDS ${TARNWICK_ZIP})
