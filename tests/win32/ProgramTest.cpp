@@ -159,6 +159,16 @@ void click(HWND button) {
     SendMessageW(button, BM_CLICK, 0, 0);
 }
 
+// Tarnwick.exe and a Quorvix.dll, alone in a fresh folder `name`, as installed.
+std::filesystem::path installedCopy(const char* name) {
+    const std::filesystem::path folder = std::filesystem::path(TEST_OUTPUT_DIR) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TARNWICK_EXE_PATH, folder / "Tarnwick.exe");
+    std::filesystem::copy_file(QUORVIX_DLL_PATH, folder / "Quorvix.dll");
+    return folder;
+}
+
 // One range's entries as typed, and the doubles they stand for.
 struct RangeEntry {
     const wchar_t* scaleText;
@@ -168,13 +178,7 @@ struct RangeEntry {
 };
 
 TEST(ProgramTest, WritesAllEightRangesAsTyped) {
-    // Tarnwick.exe and a Quorvix.dll, alone in a folder, as installed.
-    const std::filesystem::path folder =
-        std::filesystem::path(TEST_OUTPUT_DIR) / "tarnwick-beside-quorvix";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(TARNWICK_EXE_PATH, folder / "Tarnwick.exe");
-    std::filesystem::copy_file(QUORVIX_DLL_PATH, folder / "Quorvix.dll");
+    const std::filesystem::path folder = installedCopy("tarnwick-beside-quorvix");
 
     SimulatedDevice device;
     RunningProgram program(folder / "Tarnwick.exe");
@@ -230,12 +234,7 @@ TEST(ProgramTest, WritesAllEightRangesAsTyped) {
 // Tarnwick.exe FILE, as Explorer starts it for a file dropped on it: the
 // file's entries in the rows, nothing sent until Update.
 TEST(ProgramTest, StartsWithTheEntriesOfAFileGivenToIt) {
-    const std::filesystem::path folder =
-        std::filesystem::path(TEST_OUTPUT_DIR) / "tarnwick-with-a-file";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(TARNWICK_EXE_PATH, folder / "Tarnwick.exe");
-    std::filesystem::copy_file(QUORVIX_DLL_PATH, folder / "Quorvix.dll");
+    const std::filesystem::path folder = installedCopy("tarnwick-with-a-file");
     const std::filesystem::path file = folder / L"bench 4.csv";
     FILE* written = _wfopen(file.c_str(), L"wb");
     ASSERT_NE(written, nullptr);
