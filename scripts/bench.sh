@@ -28,16 +28,18 @@ scripts/setup-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=OFF >/dev/null
 cmake --build "$build" -j2 --target tarnwick-bench-link tarnwick-bench-memory \
-    tarnwick-bench-startup >/dev/null
+    tarnwick-bench-startup tarnwick-bench-cli >/dev/null
 
 if ((smoke)); then
     link_args=(--benchmark_repetitions=1 --benchmark_min_time=0.01)
     updates=100
     rounds=1
+    devices=4
 else
     link_args=()
     updates=10000
     rounds=40
+    devices=100
 fi
 
 : >"$log"
@@ -57,6 +59,7 @@ run() {
 run "$build/bench/tarnwick-bench-link" "${link_args[@]}"
 run "$build/bench/tarnwick-bench-memory" "$updates"
 run "$build/bench/startup/tarnwick-bench-startup" "$rounds"
+run "$build/bench/tarnwick-bench-cli" "$devices"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 caption="$(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"
