@@ -97,7 +97,10 @@ int run(const Invocation& invocation) {
     Report report;
     report.command = invocation.command;
     report.file = invocation.file;
-    report.time = now();
+    if (invocation.json) {
+        // Only the JSON report has it; reading the zone data costs a text report time.
+        report.time = now();
+    }
     if (invocation.hostGiven) {
         report.host = invocation.host;
     }
