@@ -20,6 +20,38 @@ std::size_t displayWidth(std::string_view text) {
     }));
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, whose
+// first byte is not ASCII; 0 when it is not one.
+std::size_t utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        low = first == 0xE0 ? 0xA0 : 0x80;
+        high = first == 0xED ? 0x9F : 0xBF;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        low = first == 0xF0 ? 0x90 : 0x80;
+        high = first == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 std::string valueCell(double value) {
     return shortestText(value) + " (" + bitsText(value) + ")";
 }
@@ -50,9 +82,24 @@ std::string bitsText(double value) {
 
 std::string jsonString(std::string_view text) {
     std::string json = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            // UTF-8 passes through as it is; a byte that is not part of a
+            // well-formed sequence (a Latin-1 file name, a stray byte in an
+            // entry quoted by its error) becomes U+FFFD, so that the document
+            // stays valid.
+            const std::size_t length = utf8SequenceLength(text.substr(i));
+            if (length == 0) {
+                json += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                json.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (byte) {
         case '"':
             json += "\\\"";
             break;
@@ -74,10 +121,10 @@ std::string jsonString(std::string_view text) {
                 std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
                 json += escaped;
             } else {
-                // UTF-8 passes through as it is.
-                json += c;
+                json += static_cast<char>(byte);
             }
         }
+        ++i;
     }
     return json + "\"";
 }

@@ -117,6 +117,18 @@ TEST(CommandLine, ABadFileSendsNothingAndExits1) {
     EXPECT_EQ(device.errorLines(), std::vector<std::string>{});
 }
 
+// A control character and a byte that is not UTF-8, quoted by the error,
+// leave the document valid: one escaped, the other replaced.
+TEST(CommandLine, TheJsonReportStaysValidWhateverTheFileHolds) {
+    const TemporaryFile file("bytes.csv", Header + "0,1\x01\xff,0\n");
+    const ProgramRun run = runCli({"check", "--json", file.path()});
+    EXPECT_EQ(run.exitStatus, 1);
+    const JsonValue report = readJson(run.out);
+    EXPECT_EQ(report["error"].text, file.path() + ":2: scale of range 0: '1\x01\xEF\xBF\xBD' "
+                                                  "is not a valid floating point value");
+    EXPECT_EQ(report["outcome"].text, "bad-file");
+}
+
 // Edge values reach the device bit for bit, the report says exactly what was
 // sent and answered, and its text report ends in the window's caption.
 TEST(CommandLine, TheJsonReportMatchesWhatTheDeviceAnswered) {
