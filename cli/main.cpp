@@ -151,7 +151,8 @@ int run(const Invocation& invocation) {
     } else {
         output = textReport(report);
         if (report.outcome == Outcome::Checked) {
-            output += std::to_string(report.values.size()) + " of 8 ranges ready to write";
+            output += std::to_string(report.values.size()) + " of " + std::to_string(RangeCount) +
+                      " ranges ready to write";
             std::string missing;
             for (std::int32_t range = 0; range < RangeCount; ++range) {
                 if (std::none_of(
