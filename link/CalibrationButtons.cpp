@@ -2,24 +2,24 @@
 
 namespace tarnwick {
 
-void CalibrationButtons::ConnectButtonClick() {
-    run(&CalibrationLink::connect);
-}
-
-void CalibrationButtons::DisconnectButtonClick() {
-    run(&CalibrationLink::disconnect);
-}
-
-void CalibrationButtons::Button1Click() {
-    run(&CalibrationLink::update);
-}
-
-void CalibrationButtons::run(void (CalibrationLink::*procedure)()) {
+template <typename Procedure> void CalibrationButtons::run(Procedure procedure) {
     try {
-        (link_.*procedure)();
+        procedure();
     } catch (const std::exception& error) {
         errors_.showError(error);
     }
+}
+
+void CalibrationButtons::ConnectButtonClick() {
+    run([this] { link_.connect(); });
+}
+
+void CalibrationButtons::DisconnectButtonClick() {
+    run([this] { link_.disconnect(); });
+}
+
+void CalibrationButtons::Button1Click() {
+    run([this] { link_.update(); });
 }
 
 } // namespace tarnwick

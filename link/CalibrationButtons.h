@@ -21,7 +21,7 @@ public:
     void Button1Click();
 
 private:
-    void run(void (CalibrationLink::*procedure)());
+    template <typename Procedure> void run(Procedure procedure);
 
     CalibrationLink& link_;
     ErrorDisplay& errors_;

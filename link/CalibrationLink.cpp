@@ -6,25 +6,11 @@
 #include "Quorvix.h"
 #include "RangeTable.h"
 
-#include <charconv>
 #include <type_traits>
 
 namespace tarnwick {
 
 namespace {
-
-constexpr std::string_view ApplicationStatus = "Tarnwick";
-
-// "Error " + unsigned decimal code + source; formatted without the C locale so a
-// user's locale cannot group or otherwise change the digits.
-std::string errorStatus(std::uint32_t code, std::string_view source) {
-    char digits[10];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), code).ptr;
-    std::string text = "Error ";
-    text.append(digits, end);
-    text += source;
-    return text;
-}
 
 // Every call into the device library goes through here. The library may change
 // the floating-point unit and leave it so (FloatingPointState.h); the
@@ -48,54 +34,75 @@ template <typename Call> auto callDevice(Call call) {
 
 } // namespace
 
-void CalibrationLink::connect() {
-    window_.setConnectVisible(false);
-    window_.repaintNow();
-    const std::string host = window_.readHostText();
-    std::uint32_t lastError = 0;
-    DeviceHandle = callDevice([&] {
+ConnectOutcome connectDevice(const std::string& host) {
+    ConnectOutcome outcome;
+    outcome.handle = callDevice([&] {
         clearLastError();
         const std::uint32_t handle = ConnectA(host.c_str(), 0);
         // The reason of a failure: read before any other call can overwrite it.
-        lastError = readLastError();
+        outcome.lastError = readLastError();
         return handle;
     });
-    if (DeviceHandle != 0) {
-        window_.setStatus(ApplicationStatus);
+    if (outcome.connected()) {
+        outcome.lastError = 0;
+    }
+    return outcome;
+}
+
+void disconnectDevice(std::uint32_t handle) {
+    callDevice([&] { Disconnect(handle); });
+}
+
+void writeRange(std::uint32_t handle, const RangeValues& values, UpdateOutcome& outcome) {
+    const std::uint32_t result = callDevice(
+        [&] { return ADC_SetRangeCal(handle, values.range, values.scale, values.offset); });
+    outcome.writes.push_back({values, result});
+}
+
+UpdateOutcome writeRanges(std::uint32_t handle, std::span<const RangeValues> ranges) {
+    UpdateOutcome outcome;
+    outcome.writes.reserve(ranges.size());
+    for (const RangeValues& values : ranges) {
+        writeRange(handle, values, outcome);
+    }
+    return outcome;
+}
+
+ConnectOutcome CalibrationLink::connect() {
+    window_.setConnectVisible(false);
+    window_.repaintNow();
+    const ConnectOutcome outcome = connectDevice(window_.readHostText());
+    DeviceHandle = outcome.handle;
+    window_.setStatus(statusText(outcome));
+    if (outcome.connected()) {
         window_.setDisconnectVisible(true);
     } else {
-        window_.setStatus(errorStatus(lastError, " from Connect."));
         window_.setConnectVisible(true);
     }
+    return outcome;
 }
 
 void CalibrationLink::disconnect() {
     window_.setDisconnectVisible(false);
     window_.repaintNow();
-    callDevice([&] { Disconnect(DeviceHandle); });
+    disconnectDevice(DeviceHandle);
     DeviceHandle = 0;
     window_.setConnectVisible(true);
 }
 
-void CalibrationLink::update() {
-    std::uint32_t firstError = 0;
+UpdateOutcome CalibrationLink::update() {
+    UpdateOutcome outcome;
+    outcome.writes.reserve(RangeCount);
     for (std::int32_t range = 0; range < RangeCount; ++range) {
         // Offset first: when both texts of a range are bad, the offset's error counts.
         const double offset =
             ConvertCalibrationValue(window_.readOffsetText(range), decimalSeparator_);
         const double scale =
             ConvertCalibrationValue(window_.readScaleText(range), decimalSeparator_);
-        const std::uint32_t result =
-            callDevice([&] { return ADC_SetRangeCal(DeviceHandle, range, scale, offset); });
-        if (firstError == 0) {
-            firstError = result;
-        }
+        writeRange(DeviceHandle, {range, scale, offset}, outcome);
     }
-    if (firstError == 0) {
-        window_.setStatus(ApplicationStatus);
-    } else {
-        window_.setStatus(errorStatus(firstError, " from ADC_SetRangeCal."));
-    }
+    window_.setStatus(statusText(outcome));
+    return outcome;
 }
 
 } // namespace tarnwick

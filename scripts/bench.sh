@@ -32,10 +32,12 @@ if ((smoke)); then
     link_args=(--benchmark_repetitions=1 --benchmark_min_time=0.01)
     updates=100
     rounds=1
+    devices=4
 else
     link_args=()
     updates=10000
     rounds=40
+    devices=100
 fi
 
 : >"$log"
@@ -55,6 +57,7 @@ run() {
 run "$build/bench/tarnwick-bench-link" "${link_args[@]}"
 run "$build/bench/tarnwick-bench-memory" "$updates"
 run "$build/bench/startup/tarnwick-bench-startup" "$rounds"
+run "$build/bench/tarnwick-bench-cli" "$devices"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 caption="$(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"

@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
+#include "CalibrationFile.h"
 #include "ControlTexts.h"
 #include "QtGeometry.h"
 #include "QtText.h"
@@ -141,6 +142,19 @@ std::string TMainForm::readScaleText(std::int32_t range) {
 
 std::string TMainForm::readOffsetText(std::int32_t range) {
     return RangeFrames.at(static_cast<std::size_t>(range))->OffsetEdit->text().toStdString();
+}
+
+void TMainForm::openCalibrationFile(const std::string& path) {
+    try {
+        // Read whole before any row changes.
+        for (const CalibrationRow& row : readCalibrationFile(path).rows) {
+            TRangeFrame& frame = *RangeFrames.at(static_cast<std::size_t>(row.range));
+            frame.ScaleEdit->setText(toQString(row.scaleText));
+            frame.OffsetEdit->setText(toQString(row.offsetText));
+        }
+    } catch (const CalibrationFileError& error) {
+        showError(error);
+    }
 }
 
 void TMainForm::showError(const std::exception& error) {

@@ -11,7 +11,8 @@ namespace tarnwick {
 namespace {
 
 constexpr std::string_view Usage =
-    "Usage: tarnwick [--help | --version]\n"
+    "Usage: tarnwick [FILE]\n"
+    "       tarnwick --help | --version\n"
     "\n"
     "Calibrates a network-attached analog input device by hand: type the\n"
     "device's address, click Connect, type a scale and an offset for each of the\n"
@@ -23,6 +24,9 @@ constexpr std::string_view Usage =
     "device first, in a terminal: quorvix-sim. Then Connect to the address the\n"
     "window opens with, 127.0.0.1:47201.\n"
     "\n"
+    "  FILE       a calibration file (CSV: range,scale,offset) whose entries\n"
+    "             the window starts with; nothing is sent until Update.\n"
+    "             tarnwick-cli checks and writes such files without a window.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -54,7 +58,17 @@ int runTarnwick(int& argc, char** argv, void (*beforeShow)(QWidget& window)) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     TTarnwickApplication application(argc, argv);
+    // Qt has taken its own options out; what is left is the file, if any.
+    QStringList files = application.arguments();
+    files.removeFirst();
+    if (files.size() > 1) {
+        std::fputs("tarnwick: one FILE at most; try 'tarnwick --help'.\n", stderr);
+        return 64;
+    }
     TMainForm MainForm;
+    if (!files.isEmpty()) {
+        MainForm.openCalibrationFile(files.front().toStdString());
+    }
     if (beforeShow != nullptr) {
         beforeShow(MainForm);
     }

@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
+#include "CalibrationFile.h"
 #include "ControlTexts.h"
 #include "Controls.h"
 #include "TarnwickApplication.h"
@@ -103,6 +104,19 @@ void TMainForm::show(int showCommand) {
     }
     ShowWindow(Form, showCommand);
     UpdateWindow(Form);
+}
+
+void TMainForm::openCalibrationFile(const std::string& path) {
+    try {
+        // Read whole before any row changes.
+        for (const CalibrationRow& row : readCalibrationFile(path).rows) {
+            const TRangeFrame& frame = *RangeFrames.at(static_cast<std::size_t>(row.range));
+            SetWindowTextW(frame.ScaleEdit, toWide(row.scaleText).c_str());
+            SetWindowTextW(frame.OffsetEdit, toWide(row.offsetText).c_str());
+        }
+    } catch (const CalibrationFileError& error) {
+        showError(error);
+    }
 }
 
 void TMainForm::processMessage(const MSG& message) {

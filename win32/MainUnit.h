@@ -22,6 +22,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -41,6 +42,10 @@ public:
 
     // Shows the window, centred at its first showing, as `showCommand` asks.
     void show(int showCommand);
+    // Puts the entry texts of the calibration file at `path` (UTF-8) into
+    // their rows, sending nothing. A file that cannot be read is shown in the
+    // error box, naming the file and the line, and every row stays as it was.
+    void openCalibrationFile(const std::string& path);
     // Dispatches one message of the thread, keyboard navigation first.
     void processMessage(const MSG& message);
     // Whether closing the window ends the message loop; the tests keep theirs.

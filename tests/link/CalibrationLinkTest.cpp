@@ -152,6 +152,29 @@ TEST_F(CalibrationLinkTest, FirstNonzeroResultCountsAndAllRangesAreStillSent) {
     EXPECT_EQ(lines[7], SimulatedDevice::writeLine(7, 1.0, 0.0));
 }
 
+// The outcome as a value, which the caption and the command line are made from.
+TEST_F(CalibrationLinkTest, UpdateReturnsWhatEachRangeWasSentAndAnswered) {
+    SimulatedDevice device({"--fail", "3=9", "--fail", "6=7"});
+    connectTo(device);
+    window.scaleTexts[3] = "0.1";
+    window.offsetTexts[6] = "-2.5";
+
+    const UpdateOutcome outcome = link.update();
+
+    EXPECT_EQ(outcome.firstError(), 9u);
+    EXPECT_EQ(statusText(outcome), window.status);
+    const auto lines = device.waitForWrites(RangeCount);
+    ASSERT_EQ(outcome.writes.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const RangeWrite& write = outcome.writes[i];
+        EXPECT_EQ(SimulatedDevice::writeLine(write.values.range, write.values.scale,
+                                             write.values.offset, write.result),
+                  lines[i]);
+    }
+    EXPECT_EQ(outcome.writes[3].values.scale, 0.1);
+    EXPECT_EQ(outcome.writes[6].values.offset, -2.5);
+}
+
 TEST_F(CalibrationLinkTest, ResultWithAllBitsSetIsShownUnsigned) {
     SimulatedDevice device({"--fail", "5=4294967295"});
     connectTo(device);

@@ -105,12 +105,13 @@ for package in tarnwick quorvix-standin; do
         fail "$package is not installed"
 done
 
-for file in usr/bin/tarnwick usr/bin/quorvix-sim usr/share/applications/tarnwick.desktop \
+for file in usr/bin/tarnwick usr/bin/tarnwick-cli usr/bin/quorvix-sim usr/share/applications/tarnwick.desktop \
     usr/share/icons/hicolor/48x48/apps/tarnwick.png usr/share/icons/hicolor/256x256/apps/tarnwick.png \
     usr/share/doc/tarnwick/copyright usr/share/doc/quorvix-standin/copyright \
     usr/share/doc/tarnwick/README.txt usr/share/doc/quorvix-standin/README.txt \
     usr/share/lintian/overrides/tarnwick usr/share/lintian/overrides/quorvix-standin \
-    usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/quorvix-sim.1.gz \
+    usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-cli.1.gz \
+    usr/share/man/man1/quorvix-sim.1.gz usr/share/doc/tarnwick/calibration-sample.csv \
     usr/share/metainfo/org.example.tarnwick.metainfo.xml; do
     [[ -f $root/$file ]] || fail "not installed: $file"
 done
@@ -121,6 +122,18 @@ done
 answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LD_LIBRARY_PATH="$root/usr/lib" \
     "$root/usr/bin/tarnwick" --version) || fail "the installed tarnwick --version failed"
 [[ $answer == "tarnwick $version" ]] || fail "the installed tarnwick --version says: $answer"
+# The command line reads the sample it ships with and finds the library the
+# same way, with no search path of its own.
+LD_LIBRARY_PATH="$root/usr/lib" "$root/usr/bin/tarnwick-cli" check \
+    "$root/usr/share/doc/tarnwick/calibration-sample.csv" >"$scratch/check.log" 2>&1 ||
+    fail "the installed tarnwick-cli cannot check the installed sample: $(cat "$scratch/check.log")"
+grep -qx '8 of 8 ranges ready to write.' "$scratch/check.log" ||
+    fail "the installed sample is not all eight ranges: $(cat "$scratch/check.log")"
+readelf -d "$root/usr/bin/tarnwick-cli" | grep -q 'NEEDED.*\[libquorvix\.so\]' ||
+    fail "tarnwick-cli does not need libquorvix.so"
+if readelf -d "$root/usr/bin/tarnwick-cli" | grep -q -E 'RUNPATH|RPATH'; then
+    fail "the installed tarnwick-cli carries a library search path"
+fi
 library=$(in_root --listfiles quorvix-standin | grep '/libquorvix\.so$') ||
     fail "quorvix-standin holds no libquorvix.so"
 [[ $library == /usr/lib/* ]] || fail "libquorvix.so lies outside the loader's path: $library"

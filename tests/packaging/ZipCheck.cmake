@@ -39,7 +39,8 @@ foreach(entry IN LISTS entries)
     endif()
 endforeach()
 list(SORT files)
-set(expected README.txt Tarnwick.exe quorvix-standin/Quorvix.dll quorvix-standin/README.txt
+set(expected README.txt Tarnwick.exe tarnwick-cli.exe calibration-sample.csv
+    quorvix-standin/Quorvix.dll quorvix-standin/README.txt
     quorvix-standin/quorvix-sim.exe)
 list(SORT expected)
 if(NOT files STREQUAL expected)
@@ -109,6 +110,7 @@ endif()
 
 set(descriptions
     Tarnwick.exe "^Tarnwick: hand calibration"
+    tarnwick-cli.exe "^tarnwick-cli: writes a calibration file"
     quorvix-standin/Quorvix.dll "stand-in Quorvix.dll.* not the device's library$"
     quorvix-standin/quorvix-sim.exe "^Simulated device for trying Tarnwick")
 while(descriptions)

@@ -169,7 +169,8 @@ Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault) {
     const auto blocked = timed([&] { window.clickUpdate(); });
 
     compare(mismatches, "caption", window.caption(), updateErrorStatus(fault.code));
-    compareBlocked(mismatches, "Update", blocked, UpdateBound);
+    compareBlocked(mismatches, "Update", blocked,
+                   window.updateConnectsFirst() ? UpdateBound + ConnectBound : UpdateBound);
     // A write that the library gave up on may still be answered a little
     // later; then, once the device has ended, all it printed is in.
     device.waitForWrites(fault.answeredWrites.size());

@@ -21,6 +21,9 @@ public:
     virtual void clickConnect() = 0;
     virtual void clickDisconnect() = 0;
     virtual void clickUpdate() = 0;
+    // Whether each Update opens a connection of its own first, as a program
+    // run per write does: it may then block for a Connect as well.
+    virtual bool updateConnectsFirst() const { return false; }
 
     // The status line, UTF-8.
     virtual std::string caption() = 0;

@@ -5,6 +5,8 @@
 #include "WideText.h"
 #include "Win32Tests.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <oleacc.h>
 #include <string>
@@ -366,6 +368,40 @@ TEST_F(MainFormTest, BadEntryShowsTheErrorBoxAndChangesNothingElse) {
     pressKey(*form, VK_RETURN);
     ASSERT_EQ(shownBoxes.size(), 2u);
     EXPECT_EQ(shownBoxes.back().text, L"Floating point overflow.");
+}
+
+// A calibration file's texts go into the rows as they stand; one that cannot
+// be read is named, line and all, and leaves every row as designed.
+TEST_F(MainFormTest, OpensACalibrationFileIntoTheRows) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "tarnwick-win32-file-test";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+        return toUtf8((folder / name).wstring());
+    };
+    const std::string bad = write("bad.csv", "range,scale,offset\n9,1,0\n");
+    const std::string good =
+        write("good.csv", "\xEF\xBB\xBFrange,scale,offset\r\n6, 0.5 ,-0\r\n1,2,1e-3\r\n");
+
+    form->openCalibrationFile(bad);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(toUtf8(shownBoxes.front().text),
+              bad + ":2: unknown range \"9\"; range codes are 0 to 7.");
+    for (const TRangeFrame* row : form->RangeFrames) {
+        EXPECT_EQ(textOf(row->ScaleEdit), "1");
+        EXPECT_EQ(textOf(row->OffsetEdit), "0");
+    }
+
+    form->openCalibrationFile(good);
+    EXPECT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(textOf(form->RangeFrames[1]->ScaleEdit), "2");
+    EXPECT_EQ(textOf(form->RangeFrames[1]->OffsetEdit), "1e-3");
+    EXPECT_EQ(textOf(form->RangeFrames[6]->ScaleEdit), " 0.5 ");
+    EXPECT_EQ(textOf(form->RangeFrames[6]->OffsetEdit), "-0");
+    EXPECT_EQ(textOf(form->RangeFrames[0]->ScaleEdit), "1");
+    EXPECT_EQ(caption(), L"Tarnwick");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(MainFormTest, FieldsTakeTextOfAnyLength) {

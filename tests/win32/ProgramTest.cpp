@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,6 +29,13 @@ std::wstring textOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
         GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// A field's text in another program: GetWindowText reads only captions there.
+std::wstring fieldText(HWND field) {
+    wchar_t text[256] = {};
+    SendMessageW(field, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
     return text;
 }
 
@@ -52,10 +60,14 @@ RECT screenRectOf(HWND window) {
 // ended by then.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::filesystem::path& program) {
+    explicit RunningProgram(const std::filesystem::path& program,
+                            const std::wstring& argument = {}) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         std::wstring command = L'"' + program.wstring() + L'"';
+        if (!argument.empty()) {
+            command += L" \"" + argument + L'"';
+        }
         if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             program.parent_path().c_str(), &startup, &process_)) {
             throw std::runtime_error("cannot start Tarnwick.exe: error " +
@@ -147,6 +159,16 @@ void click(HWND button) {
     SendMessageW(button, BM_CLICK, 0, 0);
 }
 
+// Tarnwick.exe and a Quorvix.dll, alone in a fresh folder `name`, as installed.
+std::filesystem::path installedCopy(const char* name) {
+    const std::filesystem::path folder = std::filesystem::path(TEST_OUTPUT_DIR) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TARNWICK_EXE_PATH, folder / "Tarnwick.exe");
+    std::filesystem::copy_file(QUORVIX_DLL_PATH, folder / "Quorvix.dll");
+    return folder;
+}
+
 // One range's entries as typed, and the doubles they stand for.
 struct RangeEntry {
     const wchar_t* scaleText;
@@ -156,13 +178,7 @@ struct RangeEntry {
 };
 
 TEST(ProgramTest, WritesAllEightRangesAsTyped) {
-    // Tarnwick.exe and a Quorvix.dll, alone in a folder, as installed.
-    const std::filesystem::path folder =
-        std::filesystem::path(TEST_OUTPUT_DIR) / "tarnwick-beside-quorvix";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(TARNWICK_EXE_PATH, folder / "Tarnwick.exe");
-    std::filesystem::copy_file(QUORVIX_DLL_PATH, folder / "Quorvix.dll");
+    const std::filesystem::path folder = installedCopy("tarnwick-beside-quorvix");
 
     SimulatedDevice device;
     RunningProgram program(folder / "Tarnwick.exe");
@@ -213,6 +229,39 @@ TEST(ProgramTest, WritesAllEightRangesAsTyped) {
     EXPECT_EQ(exitCode, 0u);
     // Nothing more reached the device.
     EXPECT_EQ(device.writes().size(), expected.size());
+}
+
+// Tarnwick.exe FILE, as Explorer starts it for a file dropped on it: the
+// file's entries in the rows, nothing sent until Update.
+TEST(ProgramTest, StartsWithTheEntriesOfAFileGivenToIt) {
+    const std::filesystem::path folder = installedCopy("tarnwick-with-a-file");
+    const std::filesystem::path file = folder / L"bench 4.csv";
+    FILE* written = _wfopen(file.c_str(), L"wb");
+    ASSERT_NE(written, nullptr);
+    std::fputs("range,scale,offset\n3,0.1,-2.5\n", written);
+    std::fclose(written);
+
+    SimulatedDevice device;
+    RunningProgram program(folder / "Tarnwick.exe", file.wstring());
+    const HWND form = program.mainWindow();
+    ASSERT_NE(form, nullptr) << "no window of class TMainForm titled Tarnwick";
+    const WindowControls controls(form);
+    ASSERT_NE(controls.host, nullptr);
+    EXPECT_EQ(fieldText(controls.scales[3]), L"0.1");
+    EXPECT_EQ(fieldText(controls.offsets[3]), L"-2.5");
+    EXPECT_EQ(fieldText(controls.scales[2]), L"1");
+
+    const std::string host = device.hostText();
+    typeInto(controls.host, std::wstring(host.begin(), host.end()));
+    click(controls.connect);
+    ASSERT_EQ(textOf(form), L"Tarnwick");
+    EXPECT_EQ(device.writes(), std::vector<std::string>{});
+    click(controls.update);
+    std::vector<std::string> expected = SimulatedDevice::untouchedWrites();
+    expected[3] = SimulatedDevice::writeLine(3, 0.1, -2.5);
+    EXPECT_EQ(device.waitForWrites(RangeCount), expected);
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(program.process(), ProgramWaitMs), WAIT_OBJECT_0);
 }
 
 } // namespace

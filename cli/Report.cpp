@@ -1,0 +1,273 @@
+#include "Report.h"
+
+#include "RangeTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+
+namespace tarnwick {
+
+namespace {
+
+// Columns are padded by characters, not bytes: "±" is two bytes in UTF-8.
+std::size_t displayWidth(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, whose
+// first byte is not ASCII; 0 when it is not one.
+std::size_t utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        low = first == 0xE0 ? 0xA0 : 0x80;
+        high = first == 0xED ? 0x9F : 0xBF;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        low = first == 0xF0 ? 0x90 : 0x80;
+        high = first == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+std::string valueCell(double value) {
+    return shortestText(value) + " (" + bitsText(value) + ")";
+}
+
+std::string jsonNumber(std::uint32_t value) {
+    return std::to_string(value);
+}
+
+template <typename Value, typename Format>
+std::string jsonOptional(const std::optional<Value>& value, Format format) {
+    return value ? format(*value) : std::string("null");
+}
+
+} // namespace
+
+std::string shortestText(double value) {
+    char text[32];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+    return std::string(text, end);
+}
+
+std::string bitsText(double value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx",
+                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
+    return text;
+}
+
+std::string jsonString(std::string_view text) {
+    std::string json = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            // UTF-8 passes through as it is; a byte that is not part of a
+            // well-formed sequence (a Latin-1 file name, a stray byte in an
+            // entry quoted by its error) becomes U+FFFD, so that the document
+            // stays valid.
+            const std::size_t length = utf8SequenceLength(text.substr(i));
+            if (length == 0) {
+                json += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                json.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (byte) {
+        case '"':
+            json += "\\\"";
+            break;
+        case '\\':
+            json += "\\\\";
+            break;
+        case '\n':
+            json += "\\n";
+            break;
+        case '\r':
+            json += "\\r";
+            break;
+        case '\t':
+            json += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                json += escaped;
+            } else {
+                json += static_cast<char>(byte);
+            }
+        }
+        ++i;
+    }
+    return json + "\"";
+}
+
+std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
+    const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm parts{};
+#if defined(_WIN32)
+    gmtime_s(&parts, &seconds);
+#else
+    gmtime_r(&seconds, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+int exitCode(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Checked:
+    case Outcome::Written:
+        return 0;
+    case Outcome::BadFile:
+        return 1;
+    case Outcome::ConnectFailed:
+        return 2;
+    case Outcome::Refused:
+        return 3;
+    }
+    return 1;
+}
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Checked:
+        return "checked";
+    case Outcome::Written:
+        return "written";
+    case Outcome::BadFile:
+        return "bad-file";
+    case Outcome::ConnectFailed:
+        return "connect-failed";
+    case Outcome::Refused:
+        return "refused";
+    }
+    return "unknown";
+}
+
+std::string textReport(const Report& report) {
+    std::vector<std::vector<std::string>> table;
+    const bool results = report.update.has_value();
+    table.push_back({"range", "label", "scale", "offset"});
+    if (results) {
+        table.front().push_back("result");
+    }
+    for (std::size_t i = 0; i < report.values.size(); ++i) {
+        const RangeValues& values = report.values[i];
+        std::vector<std::string> row = {
+            std::to_string(values.range),
+            std::string(RangeNames.at(static_cast<std::size_t>(values.range))),
+            valueCell(values.scale), valueCell(values.offset)};
+        if (results) {
+            row.push_back(i < report.update->writes.size()
+                              ? std::to_string(report.update->writes[i].result)
+                              : std::string("not sent"));
+        }
+        table.push_back(std::move(row));
+    }
+    std::vector<std::size_t> widths(table.front().size(), 0);
+    for (const auto& row : table) {
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            widths[column] = std::max(widths[column], displayWidth(row[column]));
+        }
+    }
+    std::string text;
+    // A write that never connected sent nothing: no table of ranges.
+    const bool sentOrChecked = report.command == "check" || results;
+    if (!report.values.empty() && sentOrChecked) {
+        for (const auto& row : table) {
+            for (std::size_t column = 0; column < row.size(); ++column) {
+                text += row[column];
+                if (column + 1 < row.size()) {
+                    text.append(widths[column] - displayWidth(row[column]) + 2, ' ');
+                }
+            }
+            text += '\n';
+        }
+    }
+    if (report.status) {
+        text += *report.status + '\n';
+    }
+    return text;
+}
+
+std::string jsonReport(const Report& report) {
+    std::string json = "{\n";
+    const auto field = [&](std::string_view name, const std::string& value, bool last = false) {
+        json += "  " + jsonString(name) + ": " + value + (last ? "\n" : ",\n");
+    };
+    field("program", jsonString("tarnwick-cli"));
+    field("version", jsonString(TARNWICK_VERSION));
+    field("command", jsonString(report.command));
+    field("time", jsonString(report.time));
+    field("host", jsonOptional(report.host, jsonString));
+    field("file", report.file.empty() ? "null" : jsonString(report.file));
+
+    std::string ranges = "[";
+    for (std::size_t i = 0; i < report.values.size(); ++i) {
+        const RangeValues& values = report.values[i];
+        const CalibrationRow& row = report.rows.at(i);
+        std::optional<std::uint32_t> result;
+        if (report.update && i < report.update->writes.size()) {
+            result = report.update->writes[i].result;
+        }
+        ranges += i == 0 ? "\n" : ",\n";
+        ranges += "    {\"range\": " + std::to_string(values.range) + ", \"label\": " +
+                  jsonString(RangeNames.at(static_cast<std::size_t>(values.range))) +
+                  ",\n     \"scaleText\": " + jsonString(row.scaleText) +
+                  ", \"scale\": " + shortestText(values.scale) +
+                  ", \"scaleBits\": " + jsonString(bitsText(values.scale)) +
+                  ",\n     \"offsetText\": " + jsonString(row.offsetText) +
+                  ", \"offset\": " + shortestText(values.offset) +
+                  ", \"offsetBits\": " + jsonString(bitsText(values.offset)) +
+                  ",\n     \"result\": " + jsonOptional(result, jsonNumber) + "}";
+    }
+    ranges += report.values.empty() ? "]" : "\n  ]";
+    field("ranges", ranges);
+
+    field("outcome", jsonString(outcomeName(report.outcome)));
+    field("exitCode", std::to_string(exitCode(report.outcome)));
+    std::optional<std::uint32_t> connectError;
+    if (report.connection && !report.connection->connected()) {
+        connectError = report.connection->lastError;
+    }
+    field("connectError", jsonOptional(connectError, jsonNumber));
+    std::optional<std::uint32_t> firstError;
+    if (report.update) {
+        firstError = report.update->firstError();
+    }
+    field("firstError", jsonOptional(firstError, jsonNumber));
+    field("status", jsonOptional(report.status, jsonString));
+    field("error", jsonOptional(report.error, jsonString), true);
+    return json + "}\n";
+}
+
+} // namespace tarnwick

@@ -1,0 +1,62 @@
+// What tarnwick-cli prints: a table for people, a JSON document for scripts
+// and records. Both are made from the outcomes the core returns (Outcomes.h),
+// never from status texts.
+#pragma once
+
+#include "CalibrationFile.h"
+#include "Outcomes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// The shortest text that reads back to the same double ("0.1", "1e+300").
+std::string shortestText(double value);
+// The double's 64 bits as 16 lower-case hex digits.
+std::string bitsText(double value);
+// `text` as a JSON string, quotes included.
+std::string jsonString(std::string_view text);
+// Seconds since the epoch as "YYYY-MM-DDTHH:MM:SSZ".
+std::string utcTimestamp(std::int64_t secondsSinceEpoch);
+
+// How a run ended; the exit code of each is documented in the manual.
+enum class Outcome {
+    Checked,       // check: the file is good
+    Written,       // write: the device took every range
+    BadFile,       // the file or an entry is bad; nothing sent
+    ConnectFailed, // nothing sent
+    Refused,       // the device refused one or more ranges
+};
+
+int exitCode(Outcome outcome);
+const char* outcomeName(Outcome outcome);
+
+// Everything one run knows, filled in as far as it got.
+struct Report {
+    std::string command; // "check", "write" or "connect"
+    std::string file;
+    std::optional<std::string> host;
+    std::string time;
+    Outcome outcome = Outcome::Checked;
+    // The file's rows and their doubles, when the file was good.
+    std::vector<CalibrationRow> rows;
+    std::vector<RangeValues> values;
+    std::optional<ConnectOutcome> connection;
+    std::optional<UpdateOutcome> update;
+    // The status line, as the window's caption would read; none for check and
+    // for a bad file.
+    std::optional<std::string> status;
+    // The file's fault, for a bad file.
+    std::optional<std::string> error;
+};
+
+// The table of ranges for people, one line each, then the status line when
+// there is one.
+std::string textReport(const Report& report);
+// One JSON document, ending in a newline.
+std::string jsonReport(const Report& report);
+
+} // namespace tarnwick

@@ -1,0 +1,160 @@
+#include "CalibrationFile.h"
+
+#include "CalibrationValue.h"
+#include "ConversionErrors.h"
+#include "RangeTable.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace tarnwick {
+
+namespace {
+
+std::string located(const std::string& file, int line, const std::string& reason) {
+    return line > 0 ? file + ":" + std::to_string(line) + ": " + reason : file + ": " + reason;
+}
+
+bool isBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma - start));
+        if (comma == std::string_view::npos) {
+            return fields;
+        }
+        start = comma + 1;
+    }
+}
+
+std::optional<std::int32_t> rangeCode(std::string_view field) {
+    if (field.size() != 1 || field[0] < '0' || field[0] >= '0' + RangeCount) {
+        return std::nullopt;
+    }
+    return field[0] - '0';
+}
+
+} // namespace
+
+CalibrationFileError::CalibrationFileError(const std::string& file, int line,
+                                           const std::string& reason)
+    : std::runtime_error(located(file, line, reason))
+    , file_(file)
+    , line_(line)
+    , reason_(reason) {}
+
+CalibrationFile parseCalibrationFile(std::string_view content, const std::string& name) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (content.starts_with(ByteOrderMark)) {
+        content.remove_prefix(ByteOrderMark.size());
+    }
+    CalibrationFile file{name, {}};
+    std::array<int, RangeCount> lineOfRange{};
+    bool headerSeen = false;
+    int lineNumber = 0;
+    while (!content.empty()) {
+        ++lineNumber;
+        const std::size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (isBlank(line) || line.starts_with('#')) {
+            continue;
+        }
+        const auto fail = [&](const std::string& reason) {
+            throw CalibrationFileError(name, lineNumber, reason);
+        };
+        if (line.find('"') != std::string_view::npos) {
+            fail("quoted fields are not understood; write the values without quotes");
+        }
+        if (!headerSeen) {
+            if (line != CalibrationHeader) {
+                fail("the first line must be the header \"" + std::string(CalibrationHeader) +
+                     "\"");
+            }
+            headerSeen = true;
+            continue;
+        }
+        const std::vector<std::string_view> fields = splitFields(line);
+        if (fields.size() != 3) {
+            fail(std::to_string(fields.size()) +
+                 " fields where 3 are expected (range,scale,offset); the decimal separator "
+                 "is '.'");
+        }
+        const std::optional<std::int32_t> range = rangeCode(fields[0]);
+        if (!range) {
+            fail("unknown range \"" + std::string(fields[0]) + "\"; range codes are 0 to 7");
+        }
+        int& firstLine = lineOfRange[static_cast<std::size_t>(*range)];
+        if (firstLine != 0) {
+            fail("range " + std::to_string(*range) + " given twice (first on line " +
+                 std::to_string(firstLine) + ")");
+        }
+        firstLine = lineNumber;
+        file.rows.push_back({*range, std::string(fields[1]), std::string(fields[2]), lineNumber});
+    }
+    if (!headerSeen) {
+        throw CalibrationFileError(name, lineNumber,
+                                   "no header \"" + std::string(CalibrationHeader) +
+                                       "\" and no ranges: the file is empty");
+    }
+    if (file.rows.empty()) {
+        throw CalibrationFileError(name, lineNumber, "no ranges after the header");
+    }
+    std::sort(file.rows.begin(), file.rows.end(),
+              [](const CalibrationRow& a, const CalibrationRow& b) { return a.range < b.range; });
+    return file;
+}
+
+CalibrationFile readCalibrationFile(const std::string& path) {
+    const std::filesystem::path native(std::u8string(path.begin(), path.end()));
+    std::ifstream stream(native, std::ios::binary);
+    if (!stream) {
+        throw CalibrationFileError(path, 0, "cannot be opened for reading");
+    }
+    std::string content(CalibrationFileLimit + 1, '\0');
+    stream.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (stream.bad()) {
+        throw CalibrationFileError(path, 0, "cannot be read");
+    }
+    content.resize(static_cast<std::size_t>(stream.gcount()));
+    if (content.size() > CalibrationFileLimit) {
+        throw CalibrationFileError(path, 0,
+                                   "larger than " + std::to_string(CalibrationFileLimit / 1024) +
+                                       " KiB: not a calibration file");
+    }
+    return parseCalibrationFile(content, path);
+}
+
+std::vector<RangeValues> prepareRanges(const CalibrationFile& file) {
+    std::vector<RangeValues> ranges;
+    ranges.reserve(file.rows.size());
+    for (const CalibrationRow& row : file.rows) {
+        const auto convert = [&](const std::string& text, const char* what) {
+            try {
+                return ConvertCalibrationValue(text, ".");
+            } catch (const std::runtime_error& error) {
+                // EConvertError and EOverflow, with the window's own words.
+                throw CalibrationFileError(file.name, row.line,
+                                           std::string(what) + " of range " +
+                                               std::to_string(row.range) + ": " + error.what());
+            }
+        };
+        const double offset = convert(row.offsetText, "offset");
+        const double scale = convert(row.scaleText, "scale");
+        ranges.push_back({row.range, scale, offset});
+    }
+    return ranges;
+}
+
+} // namespace tarnwick

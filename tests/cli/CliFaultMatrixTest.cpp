@@ -1,0 +1,84 @@
+// The table of device faults (DeviceFaults.h) met by tarnwick-cli, run as a
+// process per click: each fault ends in the window's own caption as its last
+// line, within the library's time-outs, every range still attempted.
+#include "DeviceFaults.h"
+#include "ProgramRun.h"
+#include "RangeTable.h"
+#include "StatusTexts.h"
+
+#include <array>
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+// Connect runs `tarnwick-cli connect`, Update runs `tarnwick-cli write` with a
+// file of all eight rows as typed; the caption is the last line printed.
+// Between them the driver plays the window's buttons.
+class CliDriver final : public FaultDriver {
+public:
+    CliDriver() {
+        scales_.fill("1");
+        offsets_.fill("0");
+    }
+
+    void typeHost(const std::string& host) override { host_ = host; }
+    void typeEntry(int range, bool offset, const std::string& text) override {
+        (offset ? offsets_ : scales_).at(static_cast<std::size_t>(range)) = text;
+    }
+    void clickConnect() override {
+        const ProgramRun run = runCli({"connect", "--host", host_});
+        caption_ = run.lastLine();
+        connected_ = run.exitStatus == 0;
+        expectExit(run, connected_ ? 0 : 2);
+    }
+    void clickDisconnect() override { connected_ = false; }
+    void clickUpdate() override {
+        std::string rows = "range,scale,offset\n";
+        for (std::size_t range = 0; range < RangeCount; ++range) {
+            rows += std::to_string(range) + "," + scales_[range] + "," + offsets_[range] + "\n";
+        }
+        const TemporaryFile file("update.csv", rows);
+        const ProgramRun run = runCli({"write", "--host", host_, file.path()});
+        caption_ = run.lastLine();
+        expectExit(run, caption_ == "Tarnwick" ? 0 : 3);
+    }
+    bool updateConnectsFirst() const override { return true; }
+    std::string caption() override { return caption_; }
+    bool connectOffered() override { return !connected_; }
+    bool disconnectOffered() override { return connected_; }
+    bool connected() override { return connected_; }
+    std::vector<std::string> takeErrorBoxes() override { return {}; }
+
+private:
+    static void expectExit(const ProgramRun& run, int status) {
+        EXPECT_EQ(run.exitStatus, status) << run.out << run.err;
+    }
+
+    std::string host_;
+    std::array<std::string, RangeCount> scales_;
+    std::array<std::string, RangeCount> offsets_;
+    std::string caption_ = "Tarnwick";
+    bool connected_ = false;
+};
+
+TEST(CliFaultMatrix, ConnectFaultsEndInTheConnectCaption) {
+    for (const ConnectFault& fault : connectFaults()) {
+        SCOPED_TRACE(fault.name);
+        CliDriver driver;
+        EXPECT_EQ(meetConnectFault(driver, fault), Mismatches{});
+        EXPECT_EQ(connectWorksAgain(driver), Mismatches{});
+    }
+}
+
+TEST(CliFaultMatrix, UpdateFaultsReportTheFirstCodeAndStillTryEveryRange) {
+    for (const UpdateFault& fault : updateFaults()) {
+        SCOPED_TRACE(fault.name);
+        CliDriver driver;
+        EXPECT_EQ(meetUpdateFault(driver, fault), Mismatches{});
+        EXPECT_EQ(connectWorksAgain(driver), Mismatches{});
+    }
+}
+
+} // namespace
+} // namespace tarnwick

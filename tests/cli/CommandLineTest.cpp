@@ -1,0 +1,233 @@
+// tarnwick-cli as a user and a script meet it: its exit codes, what it says
+// where, and the JSON report read back and compared with what the device
+// itself printed for each write.
+#include "JsonReader.h"
+#include "ProgramRun.h"
+#include "RangeTable.h"
+#include "SimulatedDevice.h"
+#include "StatusTexts.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace tarnwick {
+namespace {
+
+const std::string Header = "range,scale,offset\n";
+
+std::uint64_t bitsOf(const std::string& hex) {
+    std::uint64_t value = 0;
+    std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    return value;
+}
+
+std::uint64_t numberBits(const JsonValue& number) {
+    double value = 0;
+    std::from_chars(number.text.data(), number.text.data() + number.text.size(), value);
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+std::string withoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(CommandLine, WrongUsageExits64WithAMessageAndNoReport) {
+    const TemporaryFile file("good.csv", Header + "0,1,0\n");
+    const std::vector<std::vector<std::string>> usages = {
+        {},
+        {"calibrate", file.path()},
+        {"check"},
+        {"check", file.path(), file.path()},
+        {"check", "--host", "127.0.0.1", file.path()},
+        {"write", file.path()},
+        {"write", "--host"},
+        {"write", "--host", "127.0.0.1", "--dry-run", file.path()},
+        {"connect", "--host", "127.0.0.1", file.path()},
+    };
+    for (const auto& args : usages) {
+        const ProgramRun run = runCli(args);
+        std::string shown;
+        for (const std::string& arg : args) {
+            shown += " " + arg;
+        }
+        SCOPED_TRACE("tarnwick-cli" + shown);
+        EXPECT_EQ(run.exitStatus, 64);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Try 'tarnwick-cli --help'."), std::string::npos) << run.err;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+    const ProgramRun help = runCli({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: tarnwick-cli check")) << help.out;
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const ProgramRun version = runCli({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(withoutCarriageReturns(version.out), "tarnwick-cli " TARNWICK_VERSION "\n");
+}
+
+TEST(CommandLine, CheckShowsTheDoublesAndTheRangesLeftOut) {
+    const TemporaryFile file("check.csv", Header + "6,0.1,-0\n1,2.5,1e-3\n");
+    const ProgramRun run = runCli({"check", file.path()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(
+        withoutCarriageReturns(run.out),
+        "range  label  scale                   offset\n"
+        "1      \u00b110 V  2.5 (4004000000000000)  0.001 (3f50624dd2f1a9fc)\n"
+        "6      0-1 V  0.1 (3fb999999999999a)  -0 (8000000000000000)\n"
+        "2 of 8 ranges ready to write; not in the file, left as they are: 0, 2, 3, 4, 5, 7.\n");
+}
+
+// A bad file ends the run before any connection: the device sees none.
+TEST(CommandLine, ABadFileSendsNothingAndExits1) {
+    SimulatedDevice device;
+    const TemporaryFile file("bad.csv", Header + "0,1,0\n1,1,0\n\n2,1,1e309\n");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        std::vector<std::string> args = {"write", "--host", device.hostText(), file.path()};
+        if (json) {
+            args.push_back("--json");
+        }
+        const ProgramRun run = runCli(args);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(withoutCarriageReturns(run.err),
+                  "tarnwick-cli: " + file.path() +
+                      ":5: offset of range 2: Floating point overflow\n"
+                      "tarnwick-cli: nothing was sent\n");
+        if (json) {
+            const JsonValue report = readJson(run.out);
+            EXPECT_EQ(report["outcome"].text, "bad-file");
+            EXPECT_EQ(report["exitCode"].text, "1");
+            EXPECT_TRUE(report["status"].isNull());
+            EXPECT_EQ(report["error"].text,
+                      file.path() + ":5: offset of range 2: Floating point overflow");
+            EXPECT_TRUE(report["ranges"].items.empty());
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    device.stop();
+    EXPECT_EQ(device.writes(), std::vector<std::string>{});
+    EXPECT_EQ(device.errorLines(), std::vector<std::string>{});
+}
+
+// A control character and a byte that is not UTF-8, quoted by the error,
+// leave the document valid: one escaped, the other replaced.
+TEST(CommandLine, TheJsonReportStaysValidWhateverTheFileHolds) {
+    const TemporaryFile file("bytes.csv", Header + "0,1\x01\xff,0\n");
+    const ProgramRun run = runCli({"check", "--json", file.path()});
+    EXPECT_EQ(run.exitStatus, 1);
+    const JsonValue report = readJson(run.out);
+    EXPECT_EQ(report["error"].text, file.path() + ":2: scale of range 0: '1\x01\xEF\xBF\xBD' "
+                                                  "is not a valid floating point value");
+    EXPECT_EQ(report["outcome"].text, "bad-file");
+}
+
+// Edge values reach the device bit for bit, the report says exactly what was
+// sent and answered, and its text report ends in the window's caption.
+TEST(CommandLine, TheJsonReportMatchesWhatTheDeviceAnswered) {
+    SimulatedDevice device({"--fail", "2=7", "--fail", "5=4294967295"});
+    const std::string rows = "7,-0.1,0.1\n"
+                             "0,1.7976931348623157e308,-2.2250738585072014e-308\n"
+                             "2,4.9406564584124654e-324,-0\n"
+                             "5,  0.30000000000000004 ,123456789012345678\n"
+                             "3,1,0\n";
+#if defined(_WIN32)
+    // Its path has backslashes for the JSON to escape.
+    const TemporaryFile file("edge values.csv", Header + rows);
+#else
+    const TemporaryFile file("edge \"values\"\t.csv", Header + rows);
+#endif
+    const ProgramRun run = runCli({"write", "--json", "--host", device.hostText(), file.path()});
+    EXPECT_EQ(run.exitStatus, 3) << run.err;
+    EXPECT_EQ(withoutCarriageReturns(run.err),
+              "tarnwick-cli: the device refused 2 of 5 ranges; the others were written\n");
+
+    const std::vector<std::string> lines = device.waitForWrites(5);
+    const JsonValue report = readJson(run.out);
+    EXPECT_EQ(report["program"].text, "tarnwick-cli");
+    EXPECT_EQ(report["command"].text, "write");
+    EXPECT_EQ(report["host"].text, device.hostText());
+    EXPECT_EQ(report["file"].text, file.path());
+    EXPECT_TRUE(
+        std::regex_match(report["time"].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        << report["time"].text;
+    EXPECT_EQ(report["outcome"].text, "refused");
+    EXPECT_EQ(report["exitCode"].text, "3");
+    EXPECT_TRUE(report["connectError"].isNull());
+    EXPECT_EQ(report["firstError"].text, "7");
+    EXPECT_EQ(report["status"].text, updateErrorStatus(7));
+    EXPECT_TRUE(report["error"].isNull());
+
+    const std::vector<JsonValue>& ranges = report["ranges"].items;
+    ASSERT_EQ(ranges.size(), 5u);
+    ASSERT_EQ(lines.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"1.7976931348623157e308", "-2.2250738585072014e-308"},
+        {"4.9406564584124654e-324", "-0"},
+        {"1", "0"},
+        {"  0.30000000000000004 ", "123456789012345678"},
+        {"-0.1", "0.1"}};
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const JsonValue& range = ranges[i];
+        SCOPED_TRACE(lines[i]);
+        const std::uint64_t scale = bitsOf(range["scaleBits"].text);
+        const std::uint64_t offset = bitsOf(range["offsetBits"].text);
+        const auto result = static_cast<std::uint32_t>(std::stoul(range["result"].text));
+        EXPECT_EQ(SimulatedDevice::writeLine(std::stoi(range["range"].text),
+                                             std::bit_cast<double>(scale),
+                                             std::bit_cast<double>(offset), result),
+                  lines[i]);
+        // The shortest texts read back to the very bits.
+        EXPECT_EQ(numberBits(range["scale"]), scale);
+        EXPECT_EQ(numberBits(range["offset"]), offset);
+        EXPECT_EQ(range["scaleText"].text, texts[i].first);
+        EXPECT_EQ(range["offsetText"].text, texts[i].second);
+        EXPECT_EQ(range["label"].text,
+                  RangeNames.at(static_cast<std::size_t>(std::stoi(range["range"].text))));
+    }
+
+    // The same file as text: one row per range, the caption last.
+    const ProgramRun text = runCli({"write", "--host", device.hostText(), file.path()});
+    EXPECT_EQ(text.exitStatus, 3);
+    EXPECT_EQ(text.lastLine(), updateErrorStatus(7));
+    EXPECT_NE(text.out.find("0.30000000000000004 (3fd3333333333334)"), std::string::npos)
+        << text.out;
+}
+
+TEST(CommandLine, ExitCodesTellTheOutcomes) {
+    const TemporaryFile file("all.csv", Header + "0,1,0\n4,2,0.5\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> deviceArgs;
+        int exitStatus;
+        std::size_t writes;
+    };
+    const Case cases[] = {
+        {"written", {}, 0, 2},
+        {"refused", {"--fail", "4=42"}, 3, 2},
+        {"connection failed", {"--fault", "bad-version"}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedDevice device(c.deviceArgs);
+        const ProgramRun run = runCli({"write", "--host", device.hostText(), file.path()});
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.out << run.err;
+        EXPECT_EQ(device.waitForWrites(c.writes).size(), c.writes);
+        if (c.exitStatus == 0) {
+            EXPECT_EQ(run.lastLine(), "Tarnwick");
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err, "");
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnwick
