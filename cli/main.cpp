@@ -87,6 +87,30 @@ int finish(const std::string& output) {
     return 0;
 }
 
+#if defined(_WIN32)
+// The window hands the address to the library in the ANSI code page, as
+// Windows converts typed text: a character the code page lacks becomes its
+// best fit. The same conversion here, so that an address connects alike from
+// the window and from a script.
+std::string deviceHostText(const std::string& host) {
+    const int wideSize =
+        MultiByteToWideChar(CP_UTF8, 0, host.data(), static_cast<int>(host.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, host.data(), static_cast<int>(host.size()), wide.data(),
+                        wideSize);
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideSize, converted.data(), size, nullptr, nullptr);
+    return converted;
+}
+#else
+// Already in the locale's encoding, as the window reads its field.
+const std::string& deviceHostText(const std::string& host) {
+    return host;
+}
+#endif
+
 std::string now() {
     using namespace std::chrono;
     return utcTimestamp(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
@@ -120,7 +144,7 @@ int run(const Invocation& invocation) {
         }
     }
     if (report.outcome != Outcome::BadFile && invocation.command != "check") {
-        const ConnectOutcome connection = connectDevice(invocation.host);
+        const ConnectOutcome connection = connectDevice(deviceHostText(invocation.host));
         report.connection = connection;
         report.status = statusText(connection);
         if (!connection.connected()) {

@@ -8,6 +8,7 @@
 #include "StatusTexts.h"
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -199,6 +200,27 @@ TEST(CommandLine, TheJsonReportMatchesWhatTheDeviceAnswered) {
     EXPECT_EQ(text.lastLine(), updateErrorStatus(7));
     EXPECT_NE(text.out.find("0.30000000000000004 (3fd3333333333334)"), std::string::npos)
         << text.out;
+}
+
+// Windows gives the library the address in the ANSI code page, where
+// fullwidth digits and colons have ASCII as their best fit, as the window's
+// field does; elsewhere they are not an address.
+TEST(CommandLine, TheAddressReachesTheLibraryAsTheWindowWouldHandItOver) {
+    const TemporaryFile file("one.csv", Header + "0,1,0\n");
+    SimulatedDevice device;
+    std::string host = "\uFF11\uFF12\uFF17.\uFF10.\uFF10.\uFF11\uFF1A";
+    for (const char digit : std::to_string(device.port())) {
+        host += "\xEF\xBC";
+        host += static_cast<char>(0x90 + (digit - '0'));
+    }
+    const ProgramRun run = runCli({"write", "--host", host, file.path()});
+#if defined(_WIN32)
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(device.waitForWrites(1).size(), 1u);
+#else
+    EXPECT_EQ(run.exitStatus, 2) << run.out << run.err;
+    EXPECT_EQ(run.lastLine(), connectErrorStatus(EINVAL));
+#endif
 }
 
 TEST(CommandLine, ExitCodesTellTheOutcomes) {
