@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -116,22 +117,44 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
     return file;
 }
 
-CalibrationFile readCalibrationFile(const std::string& path) {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// C stdio rather than a C++ stream: a stream sets up the locale's facets
+// first, which costs a command-line run more than converting the whole file.
+OpenFile openForReading(const std::string& path) {
+#if defined(_WIN32)
     const std::filesystem::path native(std::u8string(path.begin(), path.end()));
-    std::ifstream stream(native, std::ios::binary);
-    if (!stream) {
+    return OpenFile(_wfopen(native.c_str(), L"rb"));
+#else
+    return OpenFile(std::fopen(path.c_str(), "rb"));
+#endif
+}
+
+} // namespace
+
+CalibrationFile readCalibrationFile(const std::string& path) {
+    const OpenFile file = openForReading(path);
+    if (!file) {
         throw CalibrationFileError(path, 0, "cannot be opened for reading");
     }
-    std::string content(CalibrationFileLimit + 1, '\0');
-    stream.read(content.data(), static_cast<std::streamsize>(content.size()));
-    if (stream.bad()) {
-        throw CalibrationFileError(path, 0, "cannot be read");
+    std::string content;
+    std::array<char, 4096> chunk;
+    while (const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), file.get())) {
+        content.append(chunk.data(), read);
+        if (content.size() > CalibrationFileLimit) {
+            throw CalibrationFileError(path, 0,
+                                       "larger than " +
+                                           std::to_string(CalibrationFileLimit / 1024) +
+                                           " KiB: not a calibration file");
+        }
     }
-    content.resize(static_cast<std::size_t>(stream.gcount()));
-    if (content.size() > CalibrationFileLimit) {
-        throw CalibrationFileError(path, 0,
-                                   "larger than " + std::to_string(CalibrationFileLimit / 1024) +
-                                       " KiB: not a calibration file");
+    if (std::ferror(file.get())) {
+        throw CalibrationFileError(path, 0, "cannot be read");
     }
     return parseCalibrationFile(content, path);
 }
