@@ -173,6 +173,16 @@ const char* outcomeName(Outcome outcome) {
     return "unknown";
 }
 
+std::optional<std::string> statusLine(const Report& report) {
+    if (report.update) {
+        return statusText(*report.update);
+    }
+    if (report.connection) {
+        return statusText(*report.connection);
+    }
+    return std::nullopt;
+}
+
 std::string textReport(const Report& report) {
     std::vector<std::vector<std::string>> table;
     const bool results = report.update.has_value();
@@ -213,8 +223,8 @@ std::string textReport(const Report& report) {
             text += '\n';
         }
     }
-    if (report.status) {
-        text += *report.status + '\n';
+    if (const std::optional<std::string> status = statusLine(report)) {
+        text += *status + '\n';
     }
     return text;
 }
@@ -265,7 +275,7 @@ std::string jsonReport(const Report& report) {
         firstError = report.update->firstError();
     }
     field("firstError", jsonOptional(firstError, jsonNumber));
-    field("status", jsonOptional(report.status, jsonString));
+    field("status", jsonOptional(statusLine(report), jsonString));
     field("error", jsonOptional(report.error, jsonString), true);
     return json + "}\n";
 }

@@ -46,13 +46,14 @@ struct Report {
     std::vector<RangeValues> values;
     std::optional<ConnectOutcome> connection;
     std::optional<UpdateOutcome> update;
-    // The status line, as the window's caption would read; none for check and
-    // for a bad file.
-    std::optional<std::string> status;
     // The file's fault, for a bad file.
     std::optional<std::string> error;
 };
 
+// The status line, as the window's caption would read after this run: from
+// the update when ranges were written, else from the connection; none for
+// check and for a bad file.
+std::optional<std::string> statusLine(const Report& report);
 // The table of ranges for people, one line each, then the status line when
 // there is one.
 std::string textReport(const Report& report);

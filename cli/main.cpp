@@ -146,7 +146,6 @@ int run(const Invocation& invocation) {
     if (report.outcome != Outcome::BadFile && invocation.command != "check") {
         const ConnectOutcome connection = connectDevice(deviceHostText(invocation.host));
         report.connection = connection;
-        report.status = statusText(connection);
         if (!connection.connected()) {
             report.outcome = Outcome::ConnectFailed;
             say("could not connect to " + invocation.host + (writing ? "; nothing was sent" : ""));
@@ -154,7 +153,6 @@ int run(const Invocation& invocation) {
             report.outcome = Outcome::Written;
             if (writing) {
                 report.update = writeRanges(connection.handle, report.values);
-                report.status = statusText(*report.update);
             }
             disconnectDevice(connection.handle);
             if (report.update && report.update->refused()) {

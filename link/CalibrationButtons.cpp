@@ -22,4 +22,13 @@ void CalibrationButtons::Button1Click() {
     run([this] { link_.update(); });
 }
 
+void CalibrationButtons::openCalibrationFile(
+    const std::string& path, const std::function<void(const CalibrationRow&)>& setRow) {
+    run([&] {
+        for (const CalibrationRow& row : readCalibrationFile(path).rows) {
+            setRow(row);
+        }
+    });
+}
+
 } // namespace tarnwick

@@ -5,8 +5,12 @@
 // procedure left it.
 #pragma once
 
+#include "CalibrationFile.h"
 #include "CalibrationLink.h"
 #include "ErrorDisplay.h"
+
+#include <functional>
+#include <string>
 
 namespace tarnwick {
 
@@ -19,6 +23,12 @@ public:
     void ConnectButtonClick();
     void DisconnectButtonClick();
     void Button1Click();
+    // The window's start with a calibration file: each row of the file goes
+    // to `setRow`, which puts its texts into the range's fields. The file is
+    // read whole first, so a file that cannot be read changes no row; its
+    // fault goes to the ErrorDisplay like a click's.
+    void openCalibrationFile(const std::string& path,
+                             const std::function<void(const CalibrationRow&)>& setRow);
 
 private:
     template <typename Procedure> void run(Procedure procedure);

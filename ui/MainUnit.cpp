@@ -1,7 +1,6 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
-#include "CalibrationFile.h"
 #include "ControlTexts.h"
 #include "QtGeometry.h"
 #include "QtText.h"
@@ -145,16 +144,11 @@ std::string TMainForm::readOffsetText(std::int32_t range) {
 }
 
 void TMainForm::openCalibrationFile(const std::string& path) {
-    try {
-        // Read whole before any row changes.
-        for (const CalibrationRow& row : readCalibrationFile(path).rows) {
-            TRangeFrame& frame = *RangeFrames.at(static_cast<std::size_t>(row.range));
-            frame.ScaleEdit->setText(toQString(row.scaleText));
-            frame.OffsetEdit->setText(toQString(row.offsetText));
-        }
-    } catch (const CalibrationFileError& error) {
-        showError(error);
-    }
+    buttons_.openCalibrationFile(path, [this](const CalibrationRow& row) {
+        const TRangeFrame& frame = *RangeFrames.at(static_cast<std::size_t>(row.range));
+        frame.ScaleEdit->setText(toQString(row.scaleText));
+        frame.OffsetEdit->setText(toQString(row.offsetText));
+    });
 }
 
 void TMainForm::showError(const std::exception& error) {

@@ -1,7 +1,6 @@
 #include "MainUnit.h"
 
 #include "Arrangement.h"
-#include "CalibrationFile.h"
 #include "ControlTexts.h"
 #include "Controls.h"
 #include "TarnwickApplication.h"
@@ -107,16 +106,11 @@ void TMainForm::show(int showCommand) {
 }
 
 void TMainForm::openCalibrationFile(const std::string& path) {
-    try {
-        // Read whole before any row changes.
-        for (const CalibrationRow& row : readCalibrationFile(path).rows) {
-            const TRangeFrame& frame = *RangeFrames.at(static_cast<std::size_t>(row.range));
-            SetWindowTextW(frame.ScaleEdit, toWide(row.scaleText).c_str());
-            SetWindowTextW(frame.OffsetEdit, toWide(row.offsetText).c_str());
-        }
-    } catch (const CalibrationFileError& error) {
-        showError(error);
-    }
+    buttons_.openCalibrationFile(path, [this](const CalibrationRow& row) {
+        const TRangeFrame& frame = *RangeFrames.at(static_cast<std::size_t>(row.range));
+        SetWindowTextW(frame.ScaleEdit, toWide(row.scaleText).c_str());
+        SetWindowTextW(frame.OffsetEdit, toWide(row.offsetText).c_str());
+    });
 }
 
 void TMainForm::processMessage(const MSG& message) {
