@@ -91,10 +91,12 @@ int runAndWait(const std::vector<std::string>& args, const std::filesystem::path
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();
     CloseHandle(outFile);
     CloseHandle(errFile);
     if (!started) {
-        throw std::runtime_error("cannot start " TARNWICK_CLI_PATH);
+        throw std::runtime_error("cannot start " TARNWICK_CLI_PATH ": Windows error " +
+                                 std::to_string(startError));
     }
     if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) !=
         WAIT_OBJECT_0) {
