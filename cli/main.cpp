@@ -155,7 +155,7 @@ int run(const Invocation& invocation) {
                 report.update = writeRanges(connection.handle, report.values);
             }
             disconnectDevice(connection.handle);
-            if (report.update && report.update->refused()) {
+            if (report.update && report.update->firstError() != 0) {
                 report.outcome = Outcome::Refused;
                 std::size_t refused = 0;
                 for (const RangeWrite& write : report.update->writes) {

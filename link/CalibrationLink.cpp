@@ -56,7 +56,7 @@ void disconnectDevice(std::uint32_t handle) {
 void writeRange(std::uint32_t handle, const RangeValues& values, UpdateOutcome& outcome) {
     const std::uint32_t result = callDevice(
         [&] { return ADC_SetRangeCal(handle, values.range, values.scale, values.offset); });
-    outcome.writes.push_back({values, result});
+    outcome.record(values, result);
 }
 
 UpdateOutcome writeRanges(std::uint32_t handle, std::span<const RangeValues> ranges) {

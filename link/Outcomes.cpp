@@ -1,5 +1,8 @@
 #include "Outcomes.h"
 
+#include "QuorvixCodes.h"
+
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -19,7 +22,60 @@ std::string errorStatus(std::uint32_t code, std::string_view source) {
     return text;
 }
 
+// The kind of a library result, given whether an earlier call on the same
+// connection already failed (QuorvixCodes.h says which codes sent the request).
+WriteKind kindOf(std::uint32_t result, bool connectionFailedBefore) {
+    switch (result) {
+    case 0:
+        return WriteKind::Written;
+    case quorvix::ErrorNoConnection:
+    case quorvix::ErrorBadRange:
+        return WriteKind::NotSent;
+    case quorvix::ErrorConnectionLost:
+        return connectionFailedBefore ? WriteKind::NotSent : WriteKind::Unconfirmed;
+    case quorvix::ErrorTimeout:
+    case quorvix::ErrorBadReply:
+        return WriteKind::Unconfirmed;
+    default:
+        return WriteKind::Refused;
+    }
+}
+
+bool endsTheConnection(WriteKind kind) {
+    return kind == WriteKind::Unconfirmed || kind == WriteKind::NotSent;
+}
+
 } // namespace
+
+const char* kindText(WriteKind kind) {
+    switch (kind) {
+    case WriteKind::Written:
+        return "written";
+    case WriteKind::Refused:
+        return "refused";
+    case WriteKind::Unconfirmed:
+        return "unconfirmed";
+    case WriteKind::NotSent:
+        return "not sent";
+    }
+    return "unknown";
+}
+
+const char* kindName(WriteKind kind) {
+    return kind == WriteKind::NotSent ? "not-sent" : kindText(kind);
+}
+
+void UpdateOutcome::record(const RangeValues& values, std::uint32_t result) {
+    const bool failedBefore = std::any_of(writes.begin(), writes.end(), [](const RangeWrite& w) {
+        return endsTheConnection(w.kind);
+    });
+    writes.push_back({values, result, kindOf(result, failedBefore)});
+}
+
+std::size_t UpdateOutcome::count(WriteKind kind) const {
+    return static_cast<std::size_t>(std::count_if(
+        writes.begin(), writes.end(), [kind](const RangeWrite& w) { return w.kind == kind; }));
+}
 
 std::uint32_t UpdateOutcome::firstError() const {
     for (const RangeWrite& write : writes) {

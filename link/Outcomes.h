@@ -4,6 +4,7 @@
 // from these, so no front end reads a status text to learn what happened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,10 +18,26 @@ struct RangeValues {
     double offset = 0.0;
 };
 
-// One range as it was sent, with the device's result: 0 when it was taken.
+// What a range that a write touched now holds, as far as the program can know.
+enum class WriteKind {
+    Written,     // the device answered 0
+    Refused,     // the device answered a nonzero status of its own
+    Unconfirmed, // the request went out and no valid answer came: the device may
+                 // hold the new value or the old one
+    NotSent,     // the connection was already gone, or the range was not tried
+};
+
+// "written", "refused", "unconfirmed", "not sent".
+const char* kindText(WriteKind kind);
+// The same as one token, for machines: "not-sent".
+const char* kindName(WriteKind kind);
+
+// One range as it was sent, with the device library's result: 0 when it was
+// taken.
 struct RangeWrite {
     RangeValues values;
     std::uint32_t result = 0;
+    WriteKind kind = WriteKind::Written;
 };
 
 struct ConnectOutcome {
@@ -36,10 +53,16 @@ struct UpdateOutcome {
     // In the order sent.
     std::vector<RangeWrite> writes;
 
+    // Adds the next range's result with its kind, which follows from the code
+    // and from what the ranges before it came to: once the connection failed,
+    // the library sends nothing more on it.
+    void record(const RangeValues& values, std::uint32_t result);
+
     // The first nonzero result, which the status line reports; 0 when the
     // device took every range.
     std::uint32_t firstError() const;
-    bool refused() const { return firstError() != 0; }
+    std::size_t count(WriteKind kind) const;
+    bool allWritten() const { return count(WriteKind::Written) == writes.size(); }
 };
 
 // The status line, the window's caption: "Tarnwick" when all went well.

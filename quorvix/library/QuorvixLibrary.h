@@ -30,6 +30,8 @@
 // runs inside programs that call setlocale(LC_ALL, "").
 #pragma once
 
+#include "QuorvixCodes.h"
+
 #include <cstdint>
 
 #if defined(_WIN32)
@@ -55,29 +57,6 @@ inline constexpr int ConnectTimeoutMs = 3000;
 inline constexpr int GreetingTimeoutMs = 3000;
 // From sending a write request to the device's complete reply.
 inline constexpr int ReplyTimeoutMs = 2000;
-
-// Error codes of ADC_SetRangeCal. They start at a large base so they are not
-// mistaken for the device's own small statuses or for errno values.
-// The handle is 0 or names no open connection, or Disconnect closed it while
-// the call waited for its turn. Returned without traffic.
-inline constexpr std::uint32_t ErrorNoConnection = 60001;
-// The range is outside 0..7 (wire::RangeCount ranges). Returned at once, no
-// traffic.
-inline constexpr std::uint32_t ErrorBadRange = 60002;
-// The connection is lost: the device closed it before replying, or reset it
-// (also in the middle of a reply), sending failed, Disconnect closed it in
-// the middle of the call (also in the middle of a reply), or an earlier call
-// already found the stream broken. Once returned, every later call on the
-// handle returns it at once, until Disconnect.
-inline constexpr std::uint32_t ErrorConnectionLost = 60003;
-// The device did not answer within ReplyTimeoutMs. The stream is then out of
-// step, so the connection is closed (later calls: ErrorConnectionLost).
-inline constexpr std::uint32_t ErrorTimeout = 60004;
-// The reply was not a reply (wrong magic, or cut short by the device closing
-// the connection), it answered another request (one that came late or twice),
-// or bytes nobody asked for came with the last reply (then nothing is sent).
-// The connection is closed, as above.
-inline constexpr std::uint32_t ErrorBadReply = 60005;
 
 } // namespace quorvix
 
