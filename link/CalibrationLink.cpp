@@ -19,14 +19,19 @@ namespace {
 // The library also starts with no x87 flag raised: the conversion leaves its
 // flags under the program's fully masked word, and a library that loads a
 // word of its own unmasking one of them would trap at its first arithmetic.
+// No library function returns a floating-point value, so the x87 register
+// stack is empty after each by the calling convention; it is made so, since
+// values a library leaves there would fill it after a few calls.
 template <typename Call> auto callDevice(Call call) {
     const FloatingPointState programs = FloatingPointState::current();
     FloatingPointState::clearX87Exceptions();
     if constexpr (std::is_void_v<decltype(call())>) {
         call();
+        FloatingPointState::emptyX87Stack();
         programs.restore();
     } else {
         const auto result = call();
+        FloatingPointState::emptyX87Stack();
         programs.restore();
         return result;
     }

@@ -67,6 +67,20 @@ public:
     static void clearX87Exceptions() {
         asm volatile("fnclex" ::: "memory");
     }
+    // Marks all eight x87 registers empty. Only for the moment after a call
+    // that returns no floating-point value, when the calling convention wants
+    // the stack empty and the program holds nothing there: a library that
+    // leaves values behind would otherwise fill the stack, and the program's
+    // next load would give NaN.
+    static void emptyX87Stack() {
+        // The 28-byte environment: control word, status word, tag word, ...
+        struct {
+            std::uint16_t words[14];
+        } environment;
+        asm volatile("fnstenv %0" : "=m"(environment)::"memory");
+        environment.words[4] = 0xFFFF;
+        asm volatile("fldenv %0" : : "m"(environment) : "memory");
+    }
 
 #ifdef __SSE__
     static std::uint32_t mxcsr() {

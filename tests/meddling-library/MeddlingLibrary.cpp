@@ -119,6 +119,7 @@ tarnwick::Meddling wanted() {
         static_cast<std::uint16_t>(hexVariable(tarnwick::MeddlingFlagsVariable).value_or(0) & 0x3F);
     meddling.mxcsr = hexVariable(tarnwick::MeddlingMxcsrVariable);
     meddling.onEntry = hexVariable(tarnwick::MeddlingOnEntryVariable).value_or(0) != 0;
+    meddling.leavesOnStack = hexVariable(tarnwick::MeddlingStackVariable).value_or(0) != 0;
     return meddling;
 }
 
@@ -137,6 +138,10 @@ void setUpOwnWork(const tarnwick::Meddling& meddling) {
 // unit itself does, so the next waiting instruction of the caller traps.
 // Nothing here touches errno or the last error.
 void leaveBehind(const tarnwick::Meddling& meddling) {
+    if (meddling.leavesOnStack) {
+        // Eight loads fill the stack whatever it held before.
+        asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1" ::: "memory");
+    }
     if (meddling.controlWord || meddling.flags != 0) {
         // The 28-byte environment: control word, status word, tag word, ...
         struct {

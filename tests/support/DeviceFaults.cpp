@@ -231,6 +231,9 @@ const std::vector<LibraryMeddling>& libraryMeddlings() {
             // Meets the overflow flag that narrowing 1e309 leaves under the
             // program's own, fully masked word.
             {"computes under a word of its own", {0x1332, 0, {}, true}},
+            // A full register stack after every call: a conversion would then
+            // read NaN.
+            {"leaves the register stack full", {{}, 0, {}, false, true}},
         };
 #ifdef __SSE__
         // Rounding toward zero with overflow and invalid operation unmasked, the
@@ -287,15 +290,24 @@ Mismatches meetMeddlingLibrary(FaultDriver& window, const LibraryMeddling& meddl
         return mismatches;
     }
 
-    // Range 0 is converted after ConnectA, range 7 after ADC_SetRangeCal.
+    // Range 0 is converted after ConnectA, the others after ADC_SetRangeCal.
+    // The long scale needs the extended path, and with it a few x87
+    // registers.
+    const std::string nextAfterOne = "1.0000000000000002220446049250313080847263336181640625";
     window.typeEntry(0, false, "0.1");
+    for (int range = 1; range < RangeCount; ++range) {
+        window.typeEntry(range, false, nextAfterOne);
+    }
     window.typeEntry(7, true, "-0.1");
     window.clickUpdate();
     unitAfter("Update");
     compare(mismatches, "caption after Update", window.caption(), std::string("Tarnwick"));
     std::vector<std::string> expected = SimulatedDevice::untouchedWrites();
     expected[0] = SimulatedDevice::writeLine(0, tenth, 0.0);
-    expected[7] = SimulatedDevice::writeLine(7, 1.0, minusTenth);
+    for (int range = 1; range < RangeCount; ++range) {
+        expected[static_cast<std::size_t>(range)] = SimulatedDevice::writeLine(
+            range, value(0x3ff0000000000001), range == 7 ? minusTenth : 0.0);
+    }
 
     // Stopped at range 0, before anything is sent.
     window.typeEntry(0, false, "1e309");

@@ -62,7 +62,8 @@ Mismatches meetConnectFault(FaultDriver& window, const ConnectFault& fault);
 Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault);
 
 // With a fresh window in front of the meddling library, set to meddle as
-// given: Connect; an Update with "0.1" and "-0.1" among the entries, which must
+// given: Connect; an Update with "0.1", "-0.1" and scales that need the
+// extended path among the entries, which must
 // reach the device bit for bit; one with an entry too large for a double, which
 // must end in its error box with nothing sent; one more that writes all eight;
 // Disconnect. After each click the program's floating-point settings must be

@@ -41,6 +41,8 @@ void setMeddling(const Meddling& meddling) {
     setVariable(MeddlingMxcsrVariable, meddling.mxcsr);
     setVariable(MeddlingOnEntryVariable,
                 meddling.onEntry ? std::optional<std::uint32_t>(1) : std::nullopt);
+    setVariable(MeddlingStackVariable,
+                meddling.leavesOnStack ? std::optional<std::uint32_t>(1) : std::nullopt);
 }
 
 } // namespace tarnwick

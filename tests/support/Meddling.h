@@ -25,11 +25,17 @@ inline constexpr char MeddlingMxcsrVariable[] = "MEDDLING_MXCSR";
 // that the caller left raised and that word unmasks traps inside the call.
 inline constexpr char MeddlingOnEntryVariable[] = "MEDDLING_X87_ON_ENTRY";
 
+// Set: each call returns with the x87 register stack full (1.0 pushed eight
+// times and never popped), as a library that breaks the calling convention
+// does, so the next load of the caller's arithmetic gives NaN.
+inline constexpr char MeddlingStackVariable[] = "MEDDLING_X87_LEAVE_ON_STACK";
+
 struct Meddling {
     std::optional<std::uint16_t> controlWord;
     std::uint16_t flags = 0;
     std::optional<std::uint32_t> mxcsr;
     bool onEntry = false;
+    bool leavesOnStack = false;
 };
 
 // Tells the meddling library in this process what to leave behind from its
