@@ -3,12 +3,10 @@
 #include "CalibrationValue.h"
 #include "ConversionErrors.h"
 #include "RangeTable.h"
+#include "SystemAccess.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -117,46 +115,24 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
     return file;
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// C stdio rather than a C++ stream: a stream sets up the locale's facets
-// first, which costs a command-line run more than converting the whole file.
-OpenFile openForReading(const std::string& path) {
-#if defined(_WIN32)
-    const std::filesystem::path native(std::u8string(path.begin(), path.end()));
-    return OpenFile(_wfopen(native.c_str(), L"rb"));
-#else
-    return OpenFile(std::fopen(path.c_str(), "rb"));
-#endif
-}
-
-} // namespace
-
 CalibrationFile readCalibrationFile(const std::string& path) {
-    const OpenFile file = openForReading(path);
-    if (!file) {
-        throw CalibrationFileError(path, 0, "cannot be opened for reading");
+    const FileBytes bytes = readRegularFile(path, CalibrationFileLimit);
+    switch (bytes.fault) {
+    case FileBytes::Fault::None:
+        return parseCalibrationFile(bytes.content, path);
+    case FileBytes::Fault::CannotOpen:
+        throw CalibrationFileError(path, 0,
+                                   "cannot be opened for reading: " + systemErrorText(bytes.error));
+    case FileBytes::Fault::NotRegular:
+        throw CalibrationFileError(path, 0, "is " + bytes.what + ", not a calibration file");
+    case FileBytes::Fault::TooLarge:
+        throw CalibrationFileError(path, 0,
+                                   "larger than " + std::to_string(CalibrationFileLimit / 1024) +
+                                       " KiB: not a calibration file");
+    case FileBytes::Fault::CannotRead:
+        break;
     }
-    std::string content;
-    std::array<char, 4096> chunk;
-    while (const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), file.get())) {
-        content.append(chunk.data(), read);
-        if (content.size() > CalibrationFileLimit) {
-            throw CalibrationFileError(path, 0,
-                                       "larger than " +
-                                           std::to_string(CalibrationFileLimit / 1024) +
-                                           " KiB: not a calibration file");
-        }
-    }
-    if (std::ferror(file.get())) {
-        throw CalibrationFileError(path, 0, "cannot be read");
-    }
-    return parseCalibrationFile(content, path);
+    throw CalibrationFileError(path, 0, "cannot be read: " + systemErrorText(bytes.error));
 }
 
 std::vector<RangeValues> prepareRanges(const CalibrationFile& file) {

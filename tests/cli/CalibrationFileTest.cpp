@@ -4,12 +4,23 @@
 
 #include "ControlTexts.h"
 #include "RangeTable.h"
+#include "SystemAccess.h"
 
 #include <bit>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tarnwick {
 namespace {
@@ -138,32 +149,73 @@ TEST(CalibrationFile, ABadEntryIsRefusedWithTheConversionsMessage) {
     }
 }
 
-TEST(CalibrationFile, ReadingNamesAFileThatCannotBeReadOrIsFarTooLarge) {
+// The reason of a refusal to read `path`; fails the test when it is read.
+std::string readingRefusal(const std::string& path) {
+    try {
+        readCalibrationFile(path);
+    } catch (const CalibrationFileError& error) {
+        EXPECT_EQ(error.file(), path);
+        EXPECT_EQ(error.line(), 0);
+        return error.reason();
+    }
+    ADD_FAILURE() << path << " was read";
+    return {};
+}
+
+TEST(CalibrationFile, ReadingNamesWhyAFileCannotBeRead) {
     const auto folder = std::filesystem::temp_directory_path() / "tarnwick-calibration-file-test";
     std::filesystem::create_directories(folder);
-    const std::string missing = (folder / "missing.csv").string();
     const std::string large = (folder / "large.csv").string();
     std::ofstream(large, std::ios::binary) << std::string(CalibrationFileLimit + 1, '#');
-    EXPECT_THROW(
-        {
-            try {
-                readCalibrationFile(missing);
-            } catch (const CalibrationFileError& error) {
-                EXPECT_EQ(std::string(error.what()), missing + ": cannot be opened for reading");
-                throw;
-            }
-        },
-        CalibrationFileError);
-    EXPECT_THROW(
-        {
-            try {
-                readCalibrationFile(large);
-            } catch (const CalibrationFileError& error) {
-                EXPECT_EQ(error.reason(), "larger than 64 KiB: not a calibration file");
-                throw;
-            }
-        },
-        CalibrationFileError);
+#if defined(_WIN32)
+    const std::uint32_t notFound = ERROR_FILE_NOT_FOUND;
+#else
+    const std::uint32_t notFound = ENOENT;
+#endif
+    const std::string missingReason = systemErrorText(notFound);
+    EXPECT_FALSE(missingReason.empty());
+    EXPECT_EQ(readingRefusal((folder / "missing.csv").string()),
+              "cannot be opened for reading: " + missingReason);
+    EXPECT_EQ(readingRefusal(large), "larger than 64 KiB: not a calibration file");
+    std::filesystem::remove_all(folder);
+}
+
+// A FIFO, a terminal or a serial port would block the reader or never end;
+// each is refused at once, before a byte is read.
+TEST(CalibrationFile, OnlyARegularFileIsRead) {
+    const auto folder = std::filesystem::temp_directory_path() / "tarnwick-calibration-kind-test";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {folder.string(), "is a folder, not a calibration file"},
+    };
+#if defined(_WIN32)
+    for (const char* name : {"COM1", "con", "NUL.csv", "lpt2.txt"}) {
+        cases.push_back({(folder / name).string(), "is a device name, not a calibration file"});
+        cases.push_back({name, "is a device name, not a calibration file"});
+    }
+    cases.push_back({"\\\\.\\pipe\\tarnwick", "is a device name, not a calibration file"});
+#else
+    cases.push_back({"/dev/null", "is a device, not a calibration file"});
+    const std::string fifo = (folder / "fifo.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "is a FIFO, not a calibration file"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reading = std::async(std::launch::async, [&] { return readingRefusal(c.path); });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+#if !defined(_WIN32)
+            // Lets a reader blocked on the FIFO go, so that the suite ends.
+            ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+#endif
+            ADD_FAILURE() << "reading blocked";
+        }
+        EXPECT_EQ(reading.get(), c.reason);
+    }
     std::filesystem::remove_all(folder);
 }
 

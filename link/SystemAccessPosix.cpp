@@ -1,0 +1,99 @@
+#include "SystemAccess.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+const char* fileTypeName(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "not a regular file";
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+FileBytes readRegularFile(const std::string& path, std::size_t limit) {
+    FileBytes bytes;
+    // Non-blocking, so that opening a FIFO with no writer or a terminal
+    // returns at once and the type check below can refuse it.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        bytes.fault = FileBytes::Fault::CannotOpen;
+        bytes.error = static_cast<std::uint32_t>(errno);
+        return bytes;
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        bytes.fault = FileBytes::Fault::CannotRead;
+        bytes.error = static_cast<std::uint32_t>(errno);
+        return bytes;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        bytes.fault = FileBytes::Fault::NotRegular;
+        bytes.what = fileTypeName(status.st_mode);
+        return bytes;
+    }
+    std::array<char, 4096> chunk;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            bytes.fault = FileBytes::Fault::CannotRead;
+            bytes.error = static_cast<std::uint32_t>(errno);
+            return bytes;
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.content.append(chunk.data(), static_cast<std::size_t>(got));
+        if (bytes.content.size() > limit) {
+            bytes.fault = FileBytes::Fault::TooLarge;
+            bytes.content.clear();
+            return bytes;
+        }
+    }
+}
+
+std::string systemErrorText(std::uint32_t code) {
+    char text[256] = "";
+    // The GNU strerror_r returns its text, which need not be in `text`.
+    return ::strerror_r(static_cast<int>(code), text, sizeof text);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,141 @@
+#include "SystemAccess.h"
+
+#include <array>
+#include <cwctype>
+#include <string_view>
+#include <windows.h>
+
+namespace tarnwick {
+
+namespace {
+
+std::wstring wideFromUtf8(const std::string& text) {
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string utf8FromWide(std::wstring_view text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
+                        nullptr, nullptr);
+    return narrow;
+}
+
+// Windows opens CON, NUL, COM1 and the like in every folder and with any
+// extension ("C:\\data\\com1.csv" is the serial port), and a path into the
+// device namespace names a device outright. Such a name is refused before it
+// is opened: opening a serial port can wait for the line.
+bool namesADevice(std::wstring_view path) {
+    if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./")) {
+        return true;
+    }
+    const std::size_t slash = path.find_last_of(L"\\/:");
+    std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && (name.back() == L' ')) {
+        name.remove_suffix(1);
+    }
+    std::wstring upper(name);
+    for (wchar_t& c : upper) {
+        c = static_cast<wchar_t>(std::towupper(c));
+    }
+    static constexpr std::array<std::wstring_view, 6> Plain = {L"CON", L"PRN",    L"AUX",
+                                                               L"NUL", L"CONIN$", L"CONOUT$"};
+    for (std::wstring_view device : Plain) {
+        if (upper == device) {
+            return true;
+        }
+    }
+    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
+           upper[3] >= L'0' && upper[3] <= L'9';
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle)
+        : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+} // namespace
+
+FileBytes readRegularFile(const std::string& path, std::size_t limit) {
+    FileBytes bytes;
+    const std::wstring native = wideFromUtf8(path);
+    if (namesADevice(native)) {
+        bytes.fault = FileBytes::Fault::NotRegular;
+        bytes.what = "a device name";
+        return bytes;
+    }
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        bytes.fault = FileBytes::Fault::NotRegular;
+        bytes.what = "a folder";
+        return bytes;
+    }
+    const Handle file(CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        bytes.fault = FileBytes::Fault::CannotOpen;
+        bytes.error = GetLastError();
+        return bytes;
+    }
+    const DWORD type = GetFileType(file.get());
+    if (type != FILE_TYPE_DISK) {
+        bytes.fault = FileBytes::Fault::NotRegular;
+        bytes.what = type == FILE_TYPE_PIPE ? "a pipe" : "a device";
+        return bytes;
+    }
+    std::array<char, 4096> chunk;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+            bytes.fault = FileBytes::Fault::CannotRead;
+            bytes.error = GetLastError();
+            return bytes;
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.content.append(chunk.data(), got);
+        if (bytes.content.size() > limit) {
+            bytes.fault = FileBytes::Fault::TooLarge;
+            bytes.content.clear();
+            return bytes;
+        }
+    }
+}
+
+std::string systemErrorText(std::uint32_t code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text),
+        0, nullptr);
+    std::wstring_view words(text, length);
+    // One line, without the line end and full stop Windows puts at the end.
+    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                              words.back() == L' ' || words.back() == L'.')) {
+        words.remove_suffix(1);
+    }
+    std::string result = words.empty() ? "unknown error" : utf8FromWide(words);
+    LocalFree(text);
+    return result;
+}
+
+} // namespace tarnwick
