@@ -2,6 +2,7 @@
 
 #include "PrintableText.h"
 #include "RangeTable.h"
+#include "SystemAccess.h"
 
 #include <algorithm>
 #include <bit>
@@ -122,6 +123,8 @@ int exitCode(Outcome outcome) {
         return 2;
     case Outcome::Refused:
         return 3;
+    case Outcome::Unconfirmed:
+        return 4;
     }
     return 1;
 }
@@ -138,6 +141,8 @@ const char* outcomeName(Outcome outcome) {
         return "connect-failed";
     case Outcome::Refused:
         return "refused";
+    case Outcome::Unconfirmed:
+        return "unconfirmed";
     }
     return "unknown";
 }
@@ -152,12 +157,86 @@ std::optional<std::string> statusLine(const Report& report) {
     return std::nullopt;
 }
 
+namespace {
+
+// "0, 1, 2" of the ranges of `kind`.
+std::string rangesOf(const UpdateOutcome& update, WriteKind kind) {
+    std::string list;
+    for (const RangeWrite& write : update.writes) {
+        if (write.kind == kind) {
+            list += (list.empty() ? "" : ", ") + std::to_string(write.values.range);
+        }
+    }
+    return list;
+}
+
+std::string writeSummary(const UpdateOutcome& update) {
+    const std::size_t all = update.writes.size();
+    const std::size_t refused = update.count(WriteKind::Refused);
+    if (update.count(WriteKind::Unconfirmed) + update.count(WriteKind::NotSent) == 0) {
+        if (refused == 0) {
+            return all == 1 ? "the range was written"
+                            : "all " + std::to_string(all) + " ranges written";
+        }
+        return "the device refused " + std::to_string(refused) + " of " + std::to_string(all) +
+               " ranges (" + rangesOf(update, WriteKind::Refused) + "); the others were written";
+    }
+    std::string text = "the connection failed during the write";
+    for (const WriteKind kind :
+         {WriteKind::Unconfirmed, WriteKind::NotSent, WriteKind::Refused, WriteKind::Written}) {
+        const std::string list = rangesOf(update, kind);
+        if (!list.empty()) {
+            text += std::string("; ") + kindText(kind) + ": " + list;
+        }
+    }
+    if (update.count(WriteKind::Unconfirmed) != 0) {
+        text += "; the device may hold the new or the old values of an unconfirmed range";
+    }
+    return text + "; write again";
+}
+
+} // namespace
+
+std::string outcomeSummary(const Report& report) {
+    const std::string host = report.host ? printableText(*report.host) : std::string();
+    switch (report.outcome) {
+    case Outcome::BadFile: {
+        std::string text = printableText(report.error.value_or(""));
+        if (report.command == "write") {
+            text += "; nothing was sent to " + host;
+        }
+        return text;
+    }
+    case Outcome::Checked:
+        return printableText(report.file) + ": " + std::to_string(report.values.size()) + " of " +
+               std::to_string(RangeCount) + " ranges ready to write";
+    case Outcome::ConnectFailed: {
+        const std::uint32_t error = report.connection ? report.connection->lastError : 0;
+        std::string text = host + ": could not connect: " + printableText(systemErrorText(error)) +
+                           " (error " + std::to_string(error) + ")";
+        if (report.command == "write") {
+            text += "; nothing was sent";
+        }
+        return text;
+    }
+    case Outcome::Written:
+    case Outcome::Refused:
+    case Outcome::Unconfirmed:
+        break;
+    }
+    if (!report.update) {
+        return host + ": connected and disconnected";
+    }
+    return host + ": " + writeSummary(*report.update);
+}
+
 std::string textReport(const Report& report) {
     std::vector<std::vector<std::string>> table;
     const bool results = report.update.has_value();
     table.push_back({"range", "label", "scale", "offset"});
     if (results) {
         table.front().push_back("result");
+        table.front().push_back("kind");
     }
     for (std::size_t i = 0; i < report.values.size(); ++i) {
         const RangeValues& values = report.values[i];
@@ -166,9 +245,9 @@ std::string textReport(const Report& report) {
             std::string(RangeNames.at(static_cast<std::size_t>(values.range))),
             valueCell(values.scale), valueCell(values.offset)};
         if (results) {
-            row.push_back(i < report.update->writes.size()
-                              ? std::to_string(report.update->writes[i].result)
-                              : std::string("not sent"));
+            const bool tried = i < report.update->writes.size();
+            row.push_back(tried ? std::to_string(report.update->writes[i].result) : "-");
+            row.push_back(kindText(tried ? report.update->writes[i].kind : WriteKind::NotSent));
         }
         table.push_back(std::move(row));
     }
@@ -215,8 +294,13 @@ std::string jsonReport(const Report& report) {
         const RangeValues& values = report.values[i];
         const CalibrationRow& row = report.rows.at(i);
         std::optional<std::uint32_t> result;
-        if (report.update && i < report.update->writes.size()) {
-            result = report.update->writes[i].result;
+        std::optional<std::string> kind;
+        if (report.update) {
+            const bool tried = i < report.update->writes.size();
+            if (tried) {
+                result = report.update->writes[i].result;
+            }
+            kind = kindName(tried ? report.update->writes[i].kind : WriteKind::NotSent);
         }
         ranges += i == 0 ? "\n" : ",\n";
         ranges += "    {\"range\": " + std::to_string(values.range) + ", \"label\": " +
@@ -227,7 +311,8 @@ std::string jsonReport(const Report& report) {
                   ",\n     \"offsetText\": " + jsonString(row.offsetText) +
                   ", \"offset\": " + shortestText(values.offset) +
                   ", \"offsetBits\": " + jsonString(bitsText(values.offset)) +
-                  ",\n     \"result\": " + jsonOptional(result, jsonNumber) + "}";
+                  ",\n     \"result\": " + jsonOptional(result, jsonNumber) +
+                  ", \"kind\": " + jsonOptional(kind, jsonString) + "}";
     }
     ranges += report.values.empty() ? "]" : "\n  ]";
     field("ranges", ranges);

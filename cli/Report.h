@@ -28,7 +28,9 @@ enum class Outcome {
     Written,       // write: the device took every range
     BadFile,       // the file or an entry is bad; nothing sent
     ConnectFailed, // nothing sent
-    Refused,       // the device refused one or more ranges
+    Refused,       // the device refused one or more ranges, took the others
+    Unconfirmed,   // the connection failed during the write: what the device
+                   // holds is unknown for a range, and later ranges were not sent
 };
 
 int exitCode(Outcome outcome);
@@ -54,6 +56,10 @@ struct Report {
 // the update when ranges were written, else from the connection; none for
 // check and for a bad file.
 std::optional<std::string> statusLine(const Report& report);
+// What the run came to in one line, for standard error: the host (or the
+// file) it is about, and for a write each range that was not written with
+// its kind. Outside text in it is made printable.
+std::string outcomeSummary(const Report& report);
 // The table of ranges for people, one line each, then the status line when
 // there is one.
 std::string textReport(const Report& report);

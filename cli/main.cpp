@@ -5,6 +5,7 @@
 // say. See `tarnwick-cli --help` and man tarnwick-cli.
 #include "CalibrationFile.h"
 #include "CalibrationLink.h"
+#include "PrintableText.h"
 #include "RangeTable.h"
 #include "Report.h"
 
@@ -23,7 +24,7 @@ namespace tarnwick {
 
 namespace {
 
-// Wrong usage, as sysexits' EX_USAGE: apart from the outcomes 0 to 3.
+// Wrong usage, as sysexits' EX_USAGE: apart from the outcomes 0 to 4.
 constexpr int UsageExit = 64;
 // The report could not be written out (a full disk, a closed pipe).
 constexpr int OutputExit = 74;
@@ -57,8 +58,11 @@ constexpr std::string_view Usage =
     "\n"
     "Exit status: 0 written (check: the file is good); 1 the file or an entry is\n"
     "bad, nothing sent; 2 the connection failed, nothing sent; 3 the device\n"
-    "refused one or more ranges, the others written; 64 wrong usage; 74 the\n"
-    "report could not be written.\n";
+    "refused one or more ranges, the others written; 4 the connection failed\n"
+    "during the write: a range is unconfirmed (the device may hold the new or the\n"
+    "old values) and the ranges after it were not sent, so write again; 64 wrong\n"
+    "usage; 74 the report could not be written (standard error still says what\n"
+    "the device got).\n";
 
 struct Invocation {
     std::string command;
@@ -68,19 +72,24 @@ struct Invocation {
     bool json = false;
 };
 
+// One line on standard error; outside text in it is already printable.
 void say(const std::string& message) {
     std::fputs(("tarnwick-cli: " + message + "\n").c_str(), stderr);
 }
 
 int usageError(const std::string& message) {
-    say(message);
+    say(printableText(message));
     std::fputs("Try 'tarnwick-cli --help'.\n", stderr);
     return UsageExit;
 }
 
-int finish(const std::string& output) {
+bool writeOut(const std::string& output) {
     std::fwrite(output.data(), 1, output.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int finish(const std::string& output) {
+    if (!writeOut(output)) {
         say("the report could not be written to standard output");
         return OutputExit;
     }
@@ -116,6 +125,14 @@ std::string now() {
     return utcTimestamp(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
 }
 
+// What a run came to in the outcome's terms, whatever the report shows.
+Outcome outcomeOf(const UpdateOutcome& update) {
+    if (update.count(WriteKind::Unconfirmed) + update.count(WriteKind::NotSent) != 0) {
+        return Outcome::Unconfirmed;
+    }
+    return update.count(WriteKind::Refused) != 0 ? Outcome::Refused : Outcome::Written;
+}
+
 // Checks the file, then for write and connect meets the device.
 int run(const Invocation& invocation) {
     Report report;
@@ -128,7 +145,6 @@ int run(const Invocation& invocation) {
     if (invocation.hostGiven) {
         report.host = invocation.host;
     }
-    const bool writing = invocation.command == "write";
     if (invocation.command != "connect") {
         try {
             const CalibrationFile file = readCalibrationFile(invocation.file);
@@ -136,11 +152,7 @@ int run(const Invocation& invocation) {
             report.rows = file.rows;
         } catch (const CalibrationFileError& error) {
             report.outcome = Outcome::BadFile;
-            report.error = error.what();
-            say(error.what());
-            if (writing) {
-                say("nothing was sent");
-            }
+            report.error = error.message();
         }
     }
     if (report.outcome != Outcome::BadFile && invocation.command != "check") {
@@ -148,24 +160,18 @@ int run(const Invocation& invocation) {
         report.connection = connection;
         if (!connection.connected()) {
             report.outcome = Outcome::ConnectFailed;
-            say("could not connect to " + invocation.host + (writing ? "; nothing was sent" : ""));
         } else {
             report.outcome = Outcome::Written;
-            if (writing) {
+            if (invocation.command == "write") {
                 report.update = writeRanges(connection.handle, report.values);
+                report.outcome = outcomeOf(*report.update);
             }
             disconnectDevice(connection.handle);
-            if (report.update && report.update->firstError() != 0) {
-                report.outcome = Outcome::Refused;
-                std::size_t refused = 0;
-                for (const RangeWrite& write : report.update->writes) {
-                    refused += write.result != 0 ? 1 : 0;
-                }
-                say("the device refused " + std::to_string(refused) + " of " +
-                    std::to_string(report.update->writes.size()) +
-                    " ranges; the others were written");
-            }
         }
+    }
+    const bool failed = exitCode(report.outcome) != 0;
+    if (failed) {
+        say(outcomeSummary(report));
     }
     std::string output;
     if (invocation.json) {
@@ -187,8 +193,13 @@ int run(const Invocation& invocation) {
                 missing.empty() ? ".\n" : "; not in the file, left as they are: " + missing + ".\n";
         }
     }
-    const int written = finish(output);
-    return written != 0 ? written : exitCode(report.outcome);
+    if (!writeOut(output)) {
+        // What the device got must not be lost with the report.
+        say("the report could not be written to standard output" +
+            (failed ? std::string() : "; " + outcomeSummary(report)));
+        return OutputExit;
+    }
+    return exitCode(report.outcome);
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
@@ -241,6 +252,11 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     }
     if (invocation.command != "check" && !invocation.hostGiven) {
         return usageError(invocation.command + " needs --host ADDRESS");
+    }
+    if (std::any_of(invocation.host.begin(), invocation.host.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        // A line end left by a list saved with CRLF, say: never trimmed silently.
+        return usageError("the address \"" + invocation.host + "\" holds a control character");
     }
     if (invocation.command == "connect" && invocation.json) {
         return usageError("--json is for check and write");

@@ -45,7 +45,7 @@ std::optional<std::int32_t> rangeCode(std::string_view field) {
 
 CalibrationFileError::CalibrationFileError(const std::string& file, int line,
                                            const std::string& reason)
-    : std::runtime_error(located(file, line, reason))
+    : MessageError(located(file, line, reason))
     , file_(file)
     , line_(line)
     , reason_(reason) {}
@@ -146,7 +146,7 @@ std::vector<RangeValues> prepareRanges(const CalibrationFile& file) {
                 // EConvertError and EOverflow, with the window's own words.
                 throw CalibrationFileError(file.name, row.line,
                                            std::string(what) + " of range " +
-                                               std::to_string(row.range) + ": " + error.what());
+                                               std::to_string(row.range) + ": " + messageOf(error));
             }
         };
         const double offset = convert(row.offsetText, "offset");

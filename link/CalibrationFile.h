@@ -22,6 +22,7 @@
 // wrong, so that nothing is sent from a file with any fault in it.
 #pragma once
 
+#include "ConversionErrors.h"
 #include "Outcomes.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@
 
 namespace tarnwick {
 
-class CalibrationFileError : public std::runtime_error {
+class CalibrationFileError : public MessageError {
 public:
     // "<file>:<line>: <reason>", or "<file>: <reason>" when line is 0.
     CalibrationFileError(const std::string& file, int line, const std::string& reason);

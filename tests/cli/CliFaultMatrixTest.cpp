@@ -2,10 +2,12 @@
 // process per click: each fault ends in the window's own caption as its last
 // line, within the library's time-outs, every range still attempted.
 #include "DeviceFaults.h"
+#include "Outcomes.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
 #include "StatusTexts.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -41,7 +43,8 @@ public:
         const TemporaryFile file("update.csv", rows);
         const ProgramRun run = runCli({"write", "--host", host_, file.path()});
         caption_ = run.lastLine();
-        expectExit(run, caption_ == "Tarnwick" ? 0 : 3);
+        kinds_ = kindsShown(run.out);
+        expectExit(run, exitFor(kinds_));
     }
     bool updateConnectsFirst() const override { return true; }
     std::string caption() override { return caption_; }
@@ -50,7 +53,39 @@ public:
     bool connected() override { return connected_; }
     std::vector<std::string> takeErrorBoxes() override { return {}; }
 
+    // The kind each range's row of the text report ends in.
+    const std::vector<WriteKind>& kinds() const { return kinds_; }
+
 private:
+    static std::vector<WriteKind> kindsShown(const std::string& report) {
+        std::vector<WriteKind> kinds;
+        std::size_t start = report.find('\n') + 1; // past the header
+        for (std::size_t row = 0; row < RangeCount && start != 0; ++row) {
+            const std::size_t end = report.find('\n', start);
+            std::string line = report.substr(start, end - start);
+            std::erase(line, '\r');
+            for (const WriteKind kind : {WriteKind::Written, WriteKind::Refused,
+                                         WriteKind::Unconfirmed, WriteKind::NotSent}) {
+                if (line.ends_with(std::string("  ") + kindText(kind))) {
+                    kinds.push_back(kind);
+                }
+            }
+            start = end + 1;
+        }
+        return kinds;
+    }
+
+    // The documented order: a range of unknown fate outweighs a refusal.
+    static int exitFor(const std::vector<WriteKind>& kinds) {
+        const auto has = [&](WriteKind kind) {
+            return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+        };
+        if (has(WriteKind::Unconfirmed) || has(WriteKind::NotSent)) {
+            return 4;
+        }
+        return has(WriteKind::Refused) ? 3 : 0;
+    }
+
     static void expectExit(const ProgramRun& run, int status) {
         EXPECT_EQ(run.exitStatus, status) << run.out << run.err;
     }
@@ -59,6 +94,7 @@ private:
     std::array<std::string, RangeCount> scales_;
     std::array<std::string, RangeCount> offsets_;
     std::string caption_ = "Tarnwick";
+    std::vector<WriteKind> kinds_;
     bool connected_ = false;
 };
 

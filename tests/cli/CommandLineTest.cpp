@@ -4,8 +4,10 @@
 #include "JsonReader.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
+#include "RefusingPort.h"
 #include "SimulatedDevice.h"
 #include "StatusTexts.h"
+#include "SystemAccess.h"
 
 #include <bit>
 #include <cerrno>
@@ -13,6 +15,9 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <regex>
+#if defined(_WIN32)
+#include <winsock2.h>
+#endif
 
 namespace tarnwick {
 namespace {
@@ -99,8 +104,8 @@ TEST(CommandLine, ABadFileSendsNothingAndExits1) {
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(withoutCarriageReturns(run.err),
                   "tarnwick-cli: " + file.path() +
-                      ":5: offset of range 2: Floating point overflow\n"
-                      "tarnwick-cli: nothing was sent\n");
+                      ":5: offset of range 2: Floating point overflow; nothing was sent to " +
+                      device.hostText() + "\n");
         if (json) {
             const JsonValue report = readJson(run.out);
             EXPECT_EQ(report["outcome"].text, "bad-file");
@@ -148,7 +153,8 @@ TEST(CommandLine, TheJsonReportMatchesWhatTheDeviceAnswered) {
     const ProgramRun run = runCli({"write", "--json", "--host", device.hostText(), file.path()});
     EXPECT_EQ(run.exitStatus, 3) << run.err;
     EXPECT_EQ(withoutCarriageReturns(run.err),
-              "tarnwick-cli: the device refused 2 of 5 ranges; the others were written\n");
+              "tarnwick-cli: " + device.hostText() +
+                  ": the device refused 2 of 5 ranges (2, 5); the others were written\n");
 
     const std::vector<std::string> lines = device.waitForWrites(5);
     const JsonValue report = readJson(run.out);
@@ -235,6 +241,7 @@ TEST(CommandLine, ExitCodesTellTheOutcomes) {
         {"written", {}, 0, 2},
         {"refused", {"--fail", "4=42"}, 3, 2},
         {"connection failed", {"--fault", "bad-version"}, 2, 0},
+        {"connection lost during the write", {"--close-after", "1"}, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +256,79 @@ TEST(CommandLine, ExitCodesTellTheOutcomes) {
             EXPECT_NE(run.err, "");
         }
     }
+}
+
+// Every range a write touches is reported with its kind: only what the device
+// answered with a status of its own is "refused", and a range whose answer
+// never came is "unconfirmed", with the ones after it "not sent".
+TEST(CommandLine, EachRangeIsReportedWithItsKind) {
+    const TemporaryFile file("kinds.csv", Header + "0,1,0\n1,2,0\n2,3,0\n3,4,0\n");
+    SimulatedDevice device({"--fail", "0=42", "--close-after", "2"});
+    const ProgramRun run = runCli({"write", "--json", "--host", device.hostText(), file.path()});
+    EXPECT_EQ(run.exitStatus, 4) << run.err;
+    EXPECT_EQ(device.waitForWrites(2).size(), 2u);
+    const JsonValue report = readJson(run.out);
+    EXPECT_EQ(report["outcome"].text, "unconfirmed");
+    EXPECT_EQ(report["exitCode"].text, "4");
+    std::vector<std::string> kinds;
+    for (const JsonValue& range : report["ranges"].items) {
+        kinds.push_back(range["kind"].text);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"refused", "written", "unconfirmed", "not-sent"}));
+    EXPECT_EQ(withoutCarriageReturns(run.err),
+              "tarnwick-cli: " + device.hostText() +
+                  ": the connection failed during the write; unconfirmed: 2; not sent: 3; "
+                  "refused: 0; written: 1; the device may hold the new or the old values of an "
+                  "unconfirmed range; write again\n");
+}
+
+TEST(CommandLine, AFailedConnectionNamesTheHostAndTheSystemsReason) {
+    const TemporaryFile file("one.csv", Header + "0,1,0\n");
+    const RefusingPort refusing;
+#if defined(_WIN32)
+    const std::uint32_t refused = WSAECONNREFUSED;
+#else
+    const std::uint32_t refused = ECONNREFUSED;
+#endif
+    const ProgramRun run = runCli({"write", "--host", refusing.hostText(), file.path()});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(withoutCarriageReturns(run.err),
+              "tarnwick-cli: " + refusing.hostText() +
+                  ": could not connect: " + systemErrorText(refused) + " (error " +
+                  std::to_string(refused) + "); nothing was sent\n");
+}
+
+// Outside bytes never act on the terminal: controls in an entry or a file
+// name are shown escaped, a NUL does not cut the message short, and an
+// address with a line end left in it is refused, not trimmed.
+TEST(CommandLine, OutsideBytesAreShownEscapedOnStandardError) {
+#if defined(_WIN32)
+    // Windows allows no control character in a file name.
+    const std::string name = "esc.csv";
+    const std::string shownName = name;
+#else
+    const std::string name = "esc\x1b[2J.csv";
+    const std::string shownName = "esc\\x1b[2J.csv";
+#endif
+    const TemporaryFile file(name, Header + std::string("0,1\0x,0\n1,\x1b[31m2,0\n", 19));
+    const ProgramRun check = runCli({"check", file.path()});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_EQ(check.err.find('\x1b'), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find(shownName + ":2: scale of range 0: '1\\x00x' is not a valid"),
+              std::string::npos)
+        << check.err;
+    const TemporaryFile escape("escape.csv", Header + "0,\x1b[31m2,0\n");
+    const ProgramRun colour = runCli({"check", escape.path()});
+    EXPECT_NE(colour.err.find(":2: scale of range 0: '\\x1b[31m2' is not a valid"),
+              std::string::npos)
+        << colour.err;
+
+    const ProgramRun crlf = runCli({"write", "--host", "127.0.0.1:52000\r", file.path()});
+    EXPECT_EQ(crlf.exitStatus, 64);
+    EXPECT_NE(crlf.err.find("the address \"127.0.0.1:52000\\r\" holds a control character"),
+              std::string::npos)
+        << crlf.err;
+    EXPECT_EQ(crlf.err.find('\r'), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+// What an Update's ranges came to, from the library's codes and their order,
+// and outside text made safe to show in a message.
+#include "Outcomes.h"
+
+#include "PrintableText.h"
+#include "QuorvixCodes.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+using Kinds = std::vector<WriteKind>;
+constexpr WriteKind W = WriteKind::Written;
+constexpr WriteKind R = WriteKind::Refused;
+constexpr WriteKind U = WriteKind::Unconfirmed;
+constexpr WriteKind N = WriteKind::NotSent;
+
+TEST(Outcomes, EachRangesKindFollowsFromItsCodeAndWhatCameBefore) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> results;
+        Kinds kinds;
+    };
+    using namespace quorvix;
+    const Case cases[] = {
+        {"all taken", {0, 0, 0}, {W, W, W}},
+        {"device statuses, the largest too", {0, 42, 7, 4294967295u}, {W, R, R, R}},
+        {"statuses close to the library's", {60000, 60006, 61002}, {R, R, R}},
+        {"time-out, then the broken stream", {0, ErrorTimeout, ErrorConnectionLost}, {W, U, N}},
+        {"lost on its own request, then nothing sent",
+         {ErrorConnectionLost, ErrorConnectionLost, ErrorConnectionLost},
+         {U, N, N}},
+        {"an out-of-step reply", {0, ErrorBadReply, ErrorConnectionLost}, {W, U, N}},
+        {"no connection at all", {ErrorNoConnection, ErrorNoConnection}, {N, N}},
+        {"a bad range sends nothing, and the next is lost on its own",
+         {ErrorBadRange, ErrorConnectionLost},
+         {N, N}},
+        {"a refusal keeps the stream", {42, ErrorConnectionLost}, {R, U}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateOutcome outcome;
+        for (std::size_t i = 0; i < c.results.size(); ++i) {
+            outcome.record({static_cast<std::int32_t>(i), 1.0, 0.0}, c.results[i]);
+        }
+        Kinds kinds;
+        for (const RangeWrite& write : outcome.writes) {
+            kinds.push_back(write.kind);
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(outcome.allWritten(), c.kinds == Kinds(c.kinds.size(), W));
+    }
+}
+
+TEST(Outcomes, UnprintableBytesAreShownEscapedAndTheRestUnchanged) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:52000", "127.0.0.1:52000"},
+        {"\u00b110 V caf\u00e9 \u20ac \U0001F600", "\u00b110 V caf\u00e9 \u20ac \U0001F600"},
+        {"C:\\cal\\x.csv", "C:\\cal\\x.csv"},
+        {std::string("'1\0x'", 5), "'1\\x00x'"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {"host\r", "host\\r"},
+        {"a\tb\nc\x7f", "a\\tb\\nc\\x7f"},
+        {"caf\xe9.csv", "caf\\xe9.csv"},
+        {"\xc2\x9b"
+         "31m",
+         "\\u009b31m"},
+        {"\xe2\x82", "\\xe2\\x82"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printableText(c.text), c.shown);
+        EXPECT_EQ(printableText(c.shown), c.shown) << "shown twice";
+    }
+}
+
+} // namespace
+} // namespace tarnwick
