@@ -13,10 +13,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <regex>
 #if defined(_WIN32)
 #include <winsock2.h>
+#else
+#include <sys/wait.h>
 #endif
 
 namespace tarnwick {
@@ -330,6 +335,26 @@ TEST(CommandLine, OutsideBytesAreShownEscapedOnStandardError) {
         << crlf.err;
     EXPECT_EQ(crlf.err.find('\r'), std::string::npos);
 }
+
+#if !defined(_WIN32)
+// A report lost to a full disk must not lose what the device got with it.
+TEST(CommandLine, AReportThatCannotBeWrittenStillSaysWhatTheDeviceGot) {
+    const TemporaryFile file("full.csv", Header + "0,1,0\n3,2,0\n");
+    const TemporaryFile errors("full.err", "");
+    SimulatedDevice device;
+    const std::string command = std::string(TARNWICK_CLI_PATH) + " write --host " +
+                                device.hostText() + " '" + file.path() + "' >/dev/full 2>'" +
+                                errors.path() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    EXPECT_EQ(device.waitForWrites(2).size(), 2u);
+    std::ifstream written(errors.path());
+    const std::string said((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_EQ(said, "tarnwick-cli: the report could not be written to standard output; " +
+                        device.hostText() + ": all 2 ranges written\n");
+}
+#endif
 
 } // namespace
 } // namespace tarnwick
