@@ -333,7 +333,12 @@ TEST(CommandLine, OutsideBytesAreShownEscapedOnStandardError) {
     EXPECT_NE(crlf.err.find("the address \"127.0.0.1:52000\\r\" holds a control character"),
               std::string::npos)
         << crlf.err;
-    EXPECT_EQ(crlf.err.find('\r'), std::string::npos);
+    // Windows ends each line with CR LF; no other CR may reach the terminal.
+    std::string lines = crlf.err;
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n")) {
+        lines.erase(at, 1);
+    }
+    EXPECT_EQ(lines.find('\r'), std::string::npos);
 }
 
 #if !defined(_WIN32)
