@@ -10,14 +10,15 @@ namespace quorvix {
 
 namespace {
 
-// Room for a reply and more: bytes that follow a reply in the same read show
-// that the stream is out of step, at no cost of a system call of their own.
+// Room for a reply and more: bytes that come with a reply show that the
+// stream is out of step, at no cost of a system call of their own.
 constexpr std::size_t ReceiveRoom = 4 * wire::ReplySize;
 
 } // namespace
 
 Connection::Connection(net::Socket socket)
-    : socket_(std::move(socket)) {}
+    : socket_(std::move(socket))
+    , nextNumber_(net::unpredictableNumber()) {}
 
 std::uint32_t Connection::breakWith(std::uint32_t code) {
     broken_ = true;
@@ -45,9 +46,6 @@ std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double o
     }
     if (broken_) {
         return ErrorConnectionLost;
-    }
-    if (strayBytes_) {
-        return breakWith(ErrorBadReply);
     }
 
     // The socket blocks with the reply time-out armed once at connect, so a
@@ -93,14 +91,16 @@ std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double o
             return breakWith(ErrorConnectionLost);
         }
     }
-    // A reply that names another request (a late one, or one sent twice)
-    // shows that the stream is out of step: it answers nothing asked now.
+    // A reply that names another request (a late one, one sent twice, or one
+    // sent before this request was) shows that the stream is out of step: it
+    // answers nothing asked now. So do bytes that came with it, which no
+    // request asked for.
     wire::Reply reply;
-    if (wire::decodeReply(received.data(), wire::ReplySize, reply) != wire::DecodeResult::Ok ||
+    if (got != wire::ReplySize ||
+        wire::decodeReply(received.data(), wire::ReplySize, reply) != wire::DecodeResult::Ok ||
         reply.number != number) {
         return breakWith(ErrorBadReply);
     }
-    strayBytes_ = got > wire::ReplySize;
     return reply.status;
 }
 

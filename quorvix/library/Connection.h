@@ -12,6 +12,8 @@ namespace quorvix {
 
 class Connection {
 public:
+    // Takes the number of the first request from the system's random source.
+    // Throws net::ConnectError when that fails.
     explicit Connection(net::Socket socket);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -37,12 +39,10 @@ private:
     std::atomic<bool> closed_{false};
     // Guarded by requestMutex_.
     bool broken_ = false;
-    // Bytes nobody asked for came with the last reply; the next call reports
-    // them instead of sending. Guarded by requestMutex_.
-    bool strayBytes_ = false;
-    // The number of the next request, which its reply must carry. Guarded by
-    // requestMutex_.
-    std::uint32_t nextNumber_ = 1;
+    // The number of the next request, which its reply must carry. It starts
+    // where no device can foresee, so a reply sent before its request cannot
+    // name it. Guarded by requestMutex_.
+    std::uint32_t nextNumber_;
 };
 
 } // namespace quorvix

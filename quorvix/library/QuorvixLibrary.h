@@ -6,7 +6,9 @@
 // for the device's greeting, so a handle it returns stands for a device that
 // has really answered. ADC_SetRangeCal sends one numbered write request over
 // that connection and waits for the device's reply, which must carry the same
-// number: one send and one receive.
+// number and come alone: one send and one receive. Each connection numbers its
+// requests from a start taken from the system's random source when it opens,
+// so no device can name a request before it is sent.
 // Disconnect closes the connection and forgets the handle. Every wait has its
 // own time-out below, so no call blocks for long; callers set none of their
 // own.

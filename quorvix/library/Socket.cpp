@@ -133,6 +133,14 @@ Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t po
     return endpoint;
 }
 
+std::uint32_t unpredictableNumber() {
+    const auto number = native::randomNumber();
+    if (!number) {
+        throw ConnectError{Failure::Other};
+    }
+    return *number;
+}
+
 Socket::~Socket() {
     close();
 }

@@ -62,6 +62,10 @@ std::vector<Endpoint> resolveName(const std::string& name, std::uint16_t port);
 // for a zone that names no interface of this machine.
 Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t port);
 
+// A number that no peer can foresee, from the system's random source. Throws
+// ConnectError when the source fails.
+std::uint32_t unpredictableNumber();
+
 enum class Io {
     Done,     // every byte asked for
     Closed,   // the peer closed the stream; `size` bytes came before

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace quorvix::net::native {
 
@@ -75,6 +76,10 @@ inline std::int64_t msUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<std::int64_t>(left) : 0;
 }
+
+// A number from the system's random source, which no peer can foresee; none
+// when the source fails.
+std::optional<std::uint32_t> randomNumber();
 
 // Ends both directions at once, waking a send or receive blocked on `socket`
 // in another thread.

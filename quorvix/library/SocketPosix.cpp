@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -197,6 +198,21 @@ Wait waitFor(Raw socket, Await what, Clock::time_point deadline) {
         }
         if (errno != EINTR) {
             return Wait::Failed;
+        }
+    }
+}
+
+std::optional<std::uint32_t> randomNumber() {
+    std::uint32_t value = 0;
+    for (;;) {
+        // Four bytes come whole once the pool is ready, which it is long
+        // before any program can reach a device.
+        const ssize_t got = ::getrandom(&value, sizeof value, 0);
+        if (got == static_cast<ssize_t>(sizeof value)) {
+            return value;
+        }
+        if (got >= 0 || errno != EINTR) {
+            return std::nullopt;
         }
     }
 }

@@ -1,5 +1,13 @@
 // The socket layer's system side on Windows, over Winsock 2.
+
+// Declares rand_s in stdlib.h, whichever header includes it first: the
+// system's random source through the C runtime, so the DLL imports nothing
+// more.
+#define _CRT_RAND_S
+
 #include "SocketNative.h"
+
+#include <cstdlib>
 
 namespace quorvix::net {
 
@@ -240,6 +248,14 @@ Wait waitFor(Raw socket, Await what, Clock::time_point deadline) {
         break;
     }
     return pollForReset(socket, deadline);
+}
+
+std::optional<std::uint32_t> randomNumber() {
+    unsigned int value = 0;
+    if (::rand_s(&value) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 void shutdownBoth(Raw socket) {

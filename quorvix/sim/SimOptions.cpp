@@ -23,9 +23,13 @@ constexpr std::string_view Usage =
     "  --close-after N        answer N write requests per connection, then close\n"
     "                         it when the next one arrives, without answering\n"
     "  --fault MODE           misbehave on purpose: no-greeting, bad-version,\n"
-    "                         garbage-reply, oversized-reply or late-duplicate\n"
+    "                         garbage-reply, oversized-reply, late-duplicate\n"
     "                         (the reply to each connection's first write is\n"
-    "                         sent again 20 ms later)\n"
+    "                         sent again 20 ms later), reply-with-greeting (a\n"
+    "                         reply numbered 1, status 0, that nothing asked\n"
+    "                         for, sent with the greeting) or\n"
+    "                         reply-after-greeting (the same, 20 ms after the\n"
+    "                         greeting)\n"
     "  --print-stored         on exit, print each range's stored calibration to\n"
     "                         standard error: stored range=R scale=HEX16 offset=HEX16\n"
     "  --decimal              print each value's shortest decimal beside its bits:\n"
@@ -76,6 +80,12 @@ std::optional<Fault> parseFault(std::string_view text) {
     }
     if (text == "late-duplicate") {
         return Fault::LateDuplicate;
+    }
+    if (text == "reply-with-greeting") {
+        return Fault::ReplyWithGreeting;
+    }
+    if (text == "reply-after-greeting") {
+        return Fault::ReplyAfterGreeting;
     }
     return std::nullopt;
 }
@@ -165,8 +175,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
             if (!fault) {
                 return {std::nullopt,
                         badValue(option, *value,
-                                 "no-greeting, bad-version, garbage-reply, oversized-reply "
-                                 "or late-duplicate")};
+                                 "no-greeting, bad-version, garbage-reply, oversized-reply, "
+                                 "late-duplicate, reply-with-greeting or "
+                                 "reply-after-greeting")};
             }
             options.fault = *fault;
         }

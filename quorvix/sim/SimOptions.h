@@ -21,6 +21,11 @@ enum class Fault {
     GarbageReply,   // answers requests with a reply of the wrong magic
     OversizedReply, // answers with a valid reply followed by extra bytes
     LateDuplicate,  // answers each connection's first request a second time, later
+    // Sends a reply that no request asked for, numbered 1 with status 0, in
+    // the same send as the greeting, or 20 ms after it; later requests are
+    // answered as usual.
+    ReplyWithGreeting,
+    ReplyAfterGreeting,
 };
 
 struct SimOptions {

@@ -27,6 +27,12 @@ constexpr std::array<std::uint8_t, 4> ExtraBytes{0xee, 0xee, 0xee, 0xee};
 // How long after the first answer --fault late-duplicate sends it again:
 // long enough to come apart from the answers around it.
 constexpr auto DuplicateDelay = std::chrono::milliseconds(20);
+// What --fault reply-with-greeting and reply-after-greeting send unasked: the
+// answer that a client numbering its requests from 1 would take for its first.
+constexpr wire::Reply UnaskedReply{1, wire::StatusOk};
+// How long after the greeting --fault reply-after-greeting sends it: a client
+// that writes at once has sent its first request by then.
+constexpr auto UnaskedReplyDelay = std::chrono::milliseconds(20);
 
 std::string hex16(std::uint64_t bits) {
     std::string text(16, '0');
@@ -209,6 +215,11 @@ void SimServer::acceptClients() {
             action.kind = Action::Kind::Greet;
             action.due = Clock::now() + std::chrono::milliseconds(options_.delayMs);
             client->actions.push_back(action);
+            // Queued ahead of every answer, so the first one waits behind it.
+            if (options_.fault == Fault::ReplyAfterGreeting) {
+                sendExtraAt(*client, wire::encodeReply(UnaskedReply),
+                            action.due + UnaskedReplyDelay);
+            }
         }
         clients_.push_back(std::move(client));
     }
@@ -330,12 +341,17 @@ bool SimServer::runDueActions(Client& client, Clock::time_point now) {
                 wire::encodeGreeting(options_.fault == Fault::BadVersion ? wire::ProtocolVersion + 1
                                                                          : wire::ProtocolVersion);
             client.output.insert(client.output.end(), greeting.begin(), greeting.end());
+            if (options_.fault == Fault::ReplyWithGreeting) {
+                // In the same send, so it waits right behind the greeting.
+                const auto unasked = wire::encodeReply(UnaskedReply);
+                client.output.insert(client.output.end(), unasked.begin(), unasked.end());
+            }
             break;
         }
         case Action::Kind::Answer:
             answer(client, action.request);
             break;
-        case Action::Kind::Repeat:
+        case Action::Kind::Extra:
             client.output.insert(client.output.end(), action.reply.begin(), action.reply.end());
             break;
         }
@@ -348,7 +364,7 @@ bool SimServer::waitsForOutput(const Client& client) {
     // reader may be holding the output back), and a connection is not closed
     // while answers wait for their lines.
     const Action& next = client.actions.front();
-    return next.kind == Action::Kind::Answer || next.kind == Action::Kind::Repeat ||
+    return next.kind == Action::Kind::Answer || next.kind == Action::Kind::Extra ||
            (next.kind == Action::Kind::Close && !client.held.empty());
 }
 
@@ -369,7 +385,7 @@ void SimServer::answer(Client& client, const wire::Request& request) {
     }
     if (options_.fault == Fault::LateDuplicate && !client.repeated) {
         client.repeated = true;
-        repeatLater(client, reply);
+        sendExtraAt(client, reply, Clock::now() + DuplicateDelay);
     }
     // The reply leaves with its line: at once if the line is written, or when
     // the output has room for it again.
@@ -380,10 +396,10 @@ void SimServer::answer(Client& client, const wire::Request& request) {
     }
 }
 
-void SimServer::repeatLater(Client& client, const wire::ReplyBytes& reply) {
+void SimServer::sendExtraAt(Client& client, const wire::ReplyBytes& reply, Clock::time_point due) {
     Action action;
-    action.kind = Action::Kind::Repeat;
-    action.due = Clock::now() + DuplicateDelay;
+    action.kind = Action::Kind::Extra;
+    action.due = due;
     action.reply = reply;
     // Answers due before it still go first; those due after wait behind it.
     const auto later = std::find_if(client.actions.begin(), client.actions.end(),

@@ -47,13 +47,14 @@ private:
 
     // Something to do for a client at a given time, in order.
     struct Action {
-        // Repeat sends an answer already given once more (--fault
-        // late-duplicate), with no line of its own.
-        enum class Kind { Greet, Answer, Repeat, Close };
+        // Extra sends a reply with no line of its own: an answer already
+        // given, once more (--fault late-duplicate), or one that nothing
+        // asked for (--fault reply-after-greeting).
+        enum class Kind { Greet, Answer, Extra, Close };
         Kind kind = Kind::Answer;
         Clock::time_point due;
         wire::Request request;    // for Answer
-        wire::ReplyBytes reply{}; // for Repeat
+        wire::ReplyBytes reply{}; // for Extra
     };
 
     struct Client {
@@ -83,8 +84,8 @@ private:
     // fully written.
     static bool waitsForOutput(const Client& client);
     void answer(Client& client, const wire::Request& request);
-    // Queues `reply` to go again later, among the client's actions by time.
-    static void repeatLater(Client& client, const wire::ReplyBytes& reply);
+    // Queues `reply` to go at `due`, among the client's actions by time.
+    static void sendExtraAt(Client& client, const wire::ReplyBytes& reply, Clock::time_point due);
     bool flush(Client& client);
     void dropClient(std::size_t index);
     void printStored() const;

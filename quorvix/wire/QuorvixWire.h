@@ -10,9 +10,10 @@
 //      request it answers, status.
 // Fixed sizes keep framing trivial: a reader knows how many bytes to wait
 // for, and anything else on the stream is an error, never a parse. The
-// library numbers its requests on each connection, so a reply that comes late
-// or twice names a request other than the one waiting, and is never taken for
-// its answer.
+// library numbers its requests on each connection from a start that the device
+// cannot foresee, so a reply that comes late or twice, or before its request,
+// names a request other than the one waiting, and is never taken for its
+// answer.
 //
 // Everything here is pure: no I/O, no allocation, so decoders can be fed any
 // bytes at all.

@@ -28,7 +28,7 @@ public:
     void clickDisconnect() override { link.disconnect(); }
     void clickUpdate() override {
         window.calls.clear();
-        link.update();
+        lastUpdate_ = link.update();
     }
     std::string caption() override { return window.status; }
     bool connectOffered() override { return window.connectVisible; }
@@ -36,6 +36,16 @@ public:
     bool connected() override { return link.deviceHandle() != 0; }
     // The procedures show no error box: a bad entry's error leaves update().
     std::vector<std::string> takeErrorBoxes() override { return {}; }
+    std::optional<std::vector<WriteKind>> updateKinds() override {
+        std::vector<WriteKind> kinds;
+        for (const RangeWrite& write : lastUpdate_.writes) {
+            kinds.push_back(write.kind);
+        }
+        return kinds;
+    }
+
+private:
+    UpdateOutcome lastUpdate_;
 };
 
 TEST(FaultMatrix, ConnectFaultsReportErrnoWithinTheTimeOut) {

@@ -256,15 +256,14 @@ TEST(SetRangeCal, GarbageReplyIsMalformedAndBreaksTheConnection) {
     Disconnect(handle);
 }
 
-TEST(SetRangeCal, BytesAfterAReplyAreCaughtByTheNextCall) {
+TEST(SetRangeCal, BytesAfterAReplyMakeItABadReplyAndBreakTheConnection) {
     SimulatedDevice device({"--fault", "oversized-reply"});
     const std::uint32_t handle = connectTo(device.hostText());
 
-    EXPECT_EQ(ADC_SetRangeCal(handle, 0, 1.0, 0.0), 0u);
-    EXPECT_EQ(ADC_SetRangeCal(handle, 1, 1.0, 0.0), quorvix::ErrorBadReply);
-    EXPECT_EQ(ADC_SetRangeCal(handle, 2, 1.0, 0.0), quorvix::ErrorConnectionLost);
+    EXPECT_EQ(ADC_SetRangeCal(handle, 0, 1.0, 0.0), quorvix::ErrorBadReply);
+    EXPECT_EQ(ADC_SetRangeCal(handle, 1, 1.0, 0.0), quorvix::ErrorConnectionLost);
     Disconnect(handle);
-    // The stray bytes were seen before sending: the device got one request.
+    // Nothing went out after the fault: the device got one request.
     EXPECT_EQ(device.stop(), 0);
     EXPECT_EQ(device.writes(), std::vector{SimulatedDevice::writeLine(0, 1.0, 0.0)});
 }

@@ -3,6 +3,7 @@
 // libquorvix.so here and against Quorvix.dll under Wine (quorvix-dll-tests),
 // each time with the Linux quorvix-sim or a device played by the test.
 #include "QuorvixLibrary.h"
+#include "QuorvixWire.h"
 #include "ScriptedDevice.h"
 #include "SimulatedDevice.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,39 @@ TEST(ReplyFaults, AReplyToAnEarlierWriteIsABadReplyAndBreaksTheConnection) {
     EXPECT_EQ(ADC_SetRangeCal(handle, 1, 1.0, 0.0), quorvix::ErrorBadReply);
     EXPECT_EQ(ADC_SetRangeCal(handle, 2, 1.0, 0.0), quorvix::ErrorConnectionLost);
     Disconnect(handle);
+}
+
+TEST(ReplyFaults, AReplySentBeforeTheWriteIsABadReplyAndBreaksTheConnection) {
+    // The device sends a reply that nothing asked for, numbered as the first
+    // write of a connection that counts from 1 would be, then refuses range 0
+    // when it comes. Taken for that write's answer, it would report range 0
+    // written.
+    for (const char* fault : {"reply-with-greeting", "reply-after-greeting"}) {
+        SCOPED_TRACE(fault);
+        SimulatedDevice device({"--fault", fault, "--fail", "0=7"});
+        const std::uint32_t handle = connectOrFail(device.hostText());
+
+        EXPECT_EQ(ADC_SetRangeCal(handle, 0, 1.0, 0.0), quorvix::ErrorBadReply);
+        EXPECT_EQ(device.waitForWrites(1), std::vector{SimulatedDevice::writeLine(0, 1.0, 0.0, 7)});
+        EXPECT_EQ(ADC_SetRangeCal(handle, 1, 1.0, 0.0), quorvix::ErrorConnectionLost);
+        Disconnect(handle);
+        // The second write never went out.
+        device.stop();
+        EXPECT_EQ(device.writes().size(), 1u);
+    }
+}
+
+TEST(ReplyFaults, EachConnectionNumbersItsWritesFromAStartOfItsOwn) {
+    // A whole reply to each client's write, then an orderly end.
+    ScriptedDevice device(quorvix::wire::ReplySize, ScriptedDevice::Then::Close, 2);
+    for (int connection = 0; connection < 2; ++connection) {
+        const std::uint32_t handle = connectOrFail(device.hostText());
+        EXPECT_EQ(ADC_SetRangeCal(handle, 0, 1.0, 0.0), 0u);
+        Disconnect(handle);
+    }
+    const std::vector<std::uint32_t> numbers = device.requestNumbers();
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_NE(numbers[0], numbers[1]) << "a device could name the next connection's first write";
 }
 
 TEST(ReplyFaults, AnEndInTheMiddleOfAReplyHasOneCodeForEachKindOfEnd) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,6 +290,43 @@ TEST(SimulatorFaults, LateDuplicateAnswersTheFirstWriteAgainOnItsOwnLater) {
     EXPECT_EQ(device.stop(), 0);
     EXPECT_EQ(device.writes(), (std::vector{SimulatedDevice::writeLine(0, 1.0, 0.0),
                                             SimulatedDevice::writeLine(1, 2.0, 0.0)}));
+}
+
+TEST(SimulatorFaults, AnUnaskedReplyComesAheadOfTheAnswersWhichComeAsUsual) {
+    const struct {
+        const char* fault;
+        bool withGreeting; // in the same send; otherwise 20 ms after it
+    } cases[] = {{"reply-with-greeting", true}, {"reply-after-greeting", false}};
+    const auto replyIn = [](const std::vector<std::uint8_t>& bytes) {
+        wire::Reply reply;
+        return wire::decodeReply(bytes.data(), bytes.size(), reply) == wire::DecodeResult::Ok
+                   ? std::optional(reply)
+                   : std::nullopt;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimulatedDevice device({"--fault", c.fault, "--fail", "0=7"});
+        const auto connected = std::chrono::steady_clock::now();
+        RawWireClient client(device.port());
+        ASSERT_TRUE(client.readGreeting());
+        if (c.withGreeting) {
+            // Already here with the greeting, before any write.
+            EXPECT_EQ(replyIn(client.read(wire::ReplySize, 1ms)), (wire::Reply{1, 0}));
+            client.send(wire::encodeRequest({0, 1.0, 0.0, 7}));
+        } else {
+            // A write sent at once is answered only after it.
+            client.send(wire::encodeRequest({0, 1.0, 0.0, 7}));
+            EXPECT_EQ(client.readReply(), (wire::Reply{1, 0}));
+            EXPECT_GE(std::chrono::steady_clock::now() - connected, 20ms);
+        }
+        EXPECT_EQ(client.readReply(), (wire::Reply{7, 7}));
+        EXPECT_EQ(client.roundTrip(wire::encodeRequest({1, 2.0, 0.0, 8})), 0u);
+        EXPECT_EQ(client.read(wire::ReplySize, 100ms).size(), 0u) << "only one reply unasked";
+
+        EXPECT_EQ(device.stop(), 0);
+        EXPECT_EQ(device.writes(), (std::vector{SimulatedDevice::writeLine(0, 1.0, 0.0, 7),
+                                                SimulatedDevice::writeLine(1, 2.0, 0.0)}));
+    }
 }
 
 TEST(SimulatorOutput, DecimalPrintsTheShortestDecimalBesideTheBits) {

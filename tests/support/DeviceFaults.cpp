@@ -2,12 +2,14 @@
 
 #include "DeviceTimes.h"
 #include "FloatingPointState.h"
+#include "Outcomes.h"
 #include "QuorvixLibrary.h"
 #include "RangeTable.h"
 #include "RefusingPort.h"
 #include "SimulatedDevice.h"
 #include "StatusTexts.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -53,6 +55,13 @@ std::string shown(const std::vector<std::string>& lines) {
     }
     return text + "}";
 }
+std::string shown(const std::vector<WriteKind>& kinds) {
+    std::string text = "{";
+    for (const WriteKind kind : kinds) {
+        text += std::string(text.size() > 1 ? ", " : "") + kindName(kind);
+    }
+    return text + "}";
+}
 
 template <typename Value>
 void compare(Mismatches& mismatches, const char* what, const Value& actual, const Value& expected) {
@@ -93,31 +102,50 @@ const std::vector<UpdateFault>& updateFaults() {
         std::vector<std::string> failingRanges = SimulatedDevice::untouchedWrites();
         failingRanges[1] = SimulatedDevice::writeLine(1, 1.0, 0.0, 42);
         failingRanges[6] = SimulatedDevice::writeLine(6, 1.0, 0.0, 4294967295u);
+        // The first `written` ranges written, the next one unconfirmed, and
+        // none of the others sent: a connection that broke at range `written`.
+        const auto brokeAt = [](std::size_t written) {
+            std::vector<WriteKind> kinds(std::size_t{RangeCount}, WriteKind::NotSent);
+            std::fill_n(kinds.begin(), written, WriteKind::Written);
+            kinds[written] = WriteKind::Unconfirmed;
+            return kinds;
+        };
+        std::vector<WriteKind> refusedRanges(std::size_t{RangeCount}, WriteKind::Written);
+        refusedRanges[1] = WriteKind::Refused;
+        refusedRanges[6] = WriteKind::Refused;
         return std::vector<UpdateFault>{
             {"slower than the reply time-out",
              {"--delay-ms", std::to_string(LateReplyDelayMs)},
              quorvix::ErrorTimeout,
-             {}},
+             {},
+             brokeAt(0)},
             {"drops before the first write",
              {"--close-after", "0"},
              quorvix::ErrorConnectionLost,
-             {}},
+             {},
+             brokeAt(0)},
             {"drops after three writes",
              {"--close-after", "3"},
              quorvix::ErrorConnectionLost,
-             SimulatedDevice::untouchedWrites(3)},
+             SimulatedDevice::untouchedWrites(3),
+             brokeAt(3)},
             {"drops after seven writes",
              {"--close-after", "7"},
              quorvix::ErrorConnectionLost,
-             SimulatedDevice::untouchedWrites(7)},
+             SimulatedDevice::untouchedWrites(7),
+             brokeAt(7)},
             {"answers garbage",
              {"--fault", "garbage-reply"},
              quorvix::ErrorBadReply,
-             SimulatedDevice::untouchedWrites(1)},
+             SimulatedDevice::untouchedWrites(1),
+             brokeAt(0)},
+            // The bytes after the first answer make that answer a bad one:
+            // the device took range 0, but nothing says so.
             {"answers too much",
              {"--fault", "oversized-reply"},
              quorvix::ErrorBadReply,
-             SimulatedDevice::untouchedWrites(1)},
+             SimulatedDevice::untouchedWrites(1),
+             brokeAt(0)},
             // Each answer 40 ms after its write, the first one again 20 ms
             // after itself: the duplicate comes apart from the others, while
             // the second write waits. Read as that write's answer, it would
@@ -126,11 +154,29 @@ const std::vector<UpdateFault>& updateFaults() {
             {"answers the first write twice",
              {"--delay-ms", "40", "--fault", "late-duplicate", "--fail", "7=42"},
              quorvix::ErrorBadReply,
-             SimulatedDevice::untouchedWrites(2)},
+             SimulatedDevice::untouchedWrites(2),
+             brokeAt(1)},
+            // A reply that nothing asked for, numbered as the first write of a
+            // connection that counts from 1, waits behind the greeting; the
+            // device then refuses range 0. Read as that write's answer, it
+            // would report range 0 written.
+            {"answers before the first write, with the greeting",
+             {"--fault", "reply-with-greeting", "--fail", "0=7"},
+             quorvix::ErrorBadReply,
+             {SimulatedDevice::writeLine(0, 1.0, 0.0, 7)},
+             brokeAt(0)},
+            // The same reply a little after the greeting, ahead of the answer
+            // to the first write, however soon that write goes out.
+            {"answers before the first write, after the greeting",
+             {"--fault", "reply-after-greeting"},
+             quorvix::ErrorBadReply,
+             SimulatedDevice::untouchedWrites(1),
+             brokeAt(0)},
             {"fails chosen ranges",
              {"--fail", "1=42", "--fail", "6=4294967295"},
              42,
-             failingRanges},
+             failingRanges,
+             refusedRanges},
         };
     }();
     return faults;
@@ -171,6 +217,9 @@ Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault) {
     compare(mismatches, "caption", window.caption(), updateErrorStatus(fault.code));
     compareBlocked(mismatches, "Update", blocked,
                    window.updateConnectsFirst() ? UpdateBound + ConnectBound : UpdateBound);
+    if (const auto kinds = window.updateKinds()) {
+        compare(mismatches, "the ranges' kinds", *kinds, fault.kinds);
+    }
     // A write that the library gave up on may still be answered a little
     // later; then, once the device has ended, all it printed is in.
     device.waitForWrites(fault.answeredWrites.size());

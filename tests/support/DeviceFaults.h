@@ -37,6 +37,9 @@ struct UpdateFault {
     // The lines the device prints for the writes it answers, all of them, the
     // window's rows untouched. (A reply too late to count may follow.)
     std::vector<std::string> answeredWrites;
+    // What each of the eight ranges came to, in range order, for the front
+    // ends that can tell (FaultDriver::updateKinds).
+    std::vector<WriteKind> kinds;
 };
 
 // A device library that leaves the floating-point unit changed after each of

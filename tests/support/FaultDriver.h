@@ -4,6 +4,9 @@
 // own window.
 #pragma once
 
+#include "Outcomes.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,9 @@ public:
     // The texts of the error boxes shown since the last call, in order, UTF-8;
     // the boxes are recorded, not shown.
     virtual std::vector<std::string> takeErrorBoxes() = 0;
+    // What each of the eight ranges of the last Update came to, where the
+    // front end can tell; nothing where it shows only the caption.
+    virtual std::optional<std::vector<WriteKind>> updateKinds() { return std::nullopt; }
 };
 
 } // namespace tarnwick

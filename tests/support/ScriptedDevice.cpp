@@ -74,9 +74,10 @@ bool sendAll(Native socket, const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-ScriptedDevice::ScriptedDevice(std::size_t replyBytes, Then then)
+ScriptedDevice::ScriptedDevice(std::size_t replyBytes, Then then, int clients)
     : replyBytes_(replyBytes)
-    , then_(then) {
+    , then_(then)
+    , clients_(clients) {
 #if defined(_WIN32)
     if (quorvix::sockets::startWinsock().status != 0) {
         throw std::runtime_error("WSAStartup failed");
@@ -116,6 +117,11 @@ bool ScriptedDevice::waitUntilReplied(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [this] { return replied_; });
 }
 
+std::vector<std::uint32_t> ScriptedDevice::requestNumbers() {
+    const std::lock_guard lock(mutex_);
+    return numbers_;
+}
+
 bool ScriptedDevice::readable(std::uintptr_t socket) {
     for (;;) {
         {
@@ -149,12 +155,17 @@ void ScriptedDevice::closeSocket(std::uintptr_t socket, bool reset) {
 }
 
 void ScriptedDevice::serve() {
+    for (int served = 0; served < clients_ && serveOne(); ++served) {
+    }
+}
+
+bool ScriptedDevice::serveOne() {
     if (!readable(listener_)) {
-        return;
+        return false;
     }
     const Native accepted = acceptOne(native(listener_));
     if (accepted == NoSocket) {
-        return;
+        return false;
     }
     const auto client = static_cast<std::uintptr_t>(accepted);
 
@@ -175,23 +186,27 @@ void ScriptedDevice::serve() {
     if (!asked || request.size() != wire::RequestSize ||
         wire::decodeRequest(request.data(), request.size(), decoded) != wire::DecodeResult::Ok) {
         closeSocket(client, false);
-        return;
+        const std::lock_guard lock(mutex_);
+        return !stopping_;
     }
 
-    // The start of a proper answer to the request, as a device that fails in
+    // A proper answer to the request, or its start, as a device that fails in
     // the middle of it would send.
     const wire::ReplyBytes reply = wire::encodeReply({decoded.number, wire::StatusOk});
     sendAll(accepted, reply.data(), std::min(replyBytes_, reply.size()));
     std::unique_lock lock(mutex_);
     replied_ = true;
+    numbers_.push_back(decoded.number);
     changed_.notify_all();
     if (then_ == Then::Hold) {
         changed_.wait(lock, [this] { return stopping_; });
     } else {
         changed_.wait_for(lock, EndDelay, [this] { return stopping_; });
     }
+    const bool stopping = stopping_;
     lock.unlock();
     closeSocket(client, then_ == Then::Reset);
+    return !stopping;
 }
 
 } // namespace tarnwick
