@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ConversionErrors.h"
+
 #include <exception>
+#include <string>
 
 namespace tarnwick {
 
@@ -14,5 +17,14 @@ public:
 
     virtual void showError(const std::exception& error) = 0;
 };
+
+// The message to show for `error`, whole: a bad entry's message quotes the
+// entry, which may hold a NUL, where what() ends.
+inline std::string errorMessage(const std::exception& error) {
+    if (const auto* convert = dynamic_cast<const EConvertError*>(&error)) {
+        return convert->message();
+    }
+    return error.what();
+}
 
 } // namespace tarnwick

@@ -368,6 +368,12 @@ TEST_F(MainFormTest, BadEntryShowsTheErrorBoxAndChangesNothingElse) {
     pressKey(*form, VK_RETURN);
     ASSERT_EQ(shownBoxes.size(), 2u);
     EXPECT_EQ(shownBoxes.back().text, L"Floating point overflow.");
+
+    // Bytes that would act instead of show are spelled out.
+    SetWindowTextW(form->RangeFrames[3]->OffsetEdit, L"\x1b[2J1\t");
+    pressKey(*form, VK_RETURN);
+    ASSERT_EQ(shownBoxes.size(), 3u);
+    EXPECT_EQ(shownBoxes.back().text, L"'\\x1b[2J1\\t' is not a valid floating point value.");
 }
 
 // A calibration file's texts go into the rows as they stand; one that cannot
