@@ -60,16 +60,17 @@ int runTarnwick(int& argc, char** argv, void (*beforeShow)(QWidget& window)) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     TTarnwickApplication application(argc, argv);
-    // Qt has taken its own options out; what is left is the file, if any.
-    QStringList files = application.arguments();
-    files.removeFirst();
-    if (files.size() > 1) {
+    // Qt has taken its own options out of argc and argv; what is left is the
+    // file, if any. Its name goes to the reader as the bytes the system gave,
+    // which need not be UTF-8: decoded into a QString, a name such as a
+    // Latin-1 one would no longer be the file's.
+    if (argc > 2) {
         std::fputs("tarnwick: one FILE at most; try 'tarnwick --help'.\n", stderr);
         return 64;
     }
     TMainForm MainForm;
-    if (!files.isEmpty()) {
-        MainForm.openCalibrationFile(files.front().toStdString());
+    if (argc == 2) {
+        MainForm.openCalibrationFile(argv[1]);
     }
     if (beforeShow != nullptr) {
         beforeShow(MainForm);

@@ -1,7 +1,8 @@
 // The window opened with a calibration file: the file's entries in their rows
 // with the window's own decimal separator, nothing sent before Update, then
 // the very bits tarnwick-cli would send; a file that cannot be read, or that
-// leaves out a range, named in the error box with the window as designed.
+// leaves out a range, named in the error box with the window as designed; and
+// the program's start with a file name that is not UTF-8.
 #include "ControlTexts.h"
 #include "RangeTable.h"
 #include "SimulatedDevice.h"
@@ -11,10 +12,18 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace tarnwick::test {
 
@@ -73,6 +82,49 @@ public:
 private:
     const QLocale original_;
 };
+
+// The program's start (StartProbe.cpp) given `argument` as its bytes stand:
+// what it reports, or "(timed out)".
+QString startWith(const std::string& argument) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        qFatal("no pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    std::string program = START_PROBE_PATH;
+    std::string file = argument;
+    char* const args[] = {program.data(), file.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        qFatal("cannot start %s", program.c_str());
+    }
+    QByteArray output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) > 0) {
+            char chunk[4096];
+            const ssize_t got = read(pipeEnds[0], chunk, sizeof chunk);
+            ended = got <= 0;
+            output.append(chunk, got > 0 ? got : 0);
+        }
+    }
+    close(pipeEnds[0]);
+    if (!ended) {
+        kill(child, SIGKILL);
+        output = "(timed out)";
+    }
+    waitpid(child, nullptr, 0);
+    return QString::fromUtf8(output);
+}
 
 } // namespace
 
@@ -172,6 +224,20 @@ private Q_SLOTS:
             QCOMPARE(rowTexts(*form), designedTexts());
             QCOMPARE(form->windowTitle(), QStringLiteral("Tarnwick"));
         }
+    }
+
+    void theProgramOpensAFileWhoseNameIsNotUtf8() {
+        const QTemporaryDir folder;
+        // Entries without a separator read alike in every locale.
+        std::string content = "range,scale,offset\n";
+        QString expected;
+        for (int range = 0; range < RangeCount; ++range) {
+            content += std::to_string(range) + ",2" + std::to_string(range) + "e-1,-" +
+                       std::to_string(range) + "\n";
+            expected += QStringLiteral("row: [2%1e-1] [-%1]\n").arg(range);
+        }
+        const RemovedAtEnd file(writeFile(folder, "caf\xe9.csv", content));
+        QCOMPARE(startWith(file.path()), expected);
     }
 };
 
