@@ -1,5 +1,7 @@
 #include "CalibrationButtons.h"
 
+#include "WindowEntries.h"
+
 namespace tarnwick {
 
 template <typename Procedure> void CalibrationButtons::run(Procedure procedure) {
@@ -25,7 +27,8 @@ void CalibrationButtons::Button1Click() {
 void CalibrationButtons::openCalibrationFile(
     const std::string& path, const std::function<void(const CalibrationRow&)>& setRow) {
     run([&] {
-        for (const CalibrationRow& row : readCalibrationFile(path).rows) {
+        const CalibrationFile file = readCalibrationFile(path);
+        for (const CalibrationRow& row : windowEntries(file, link_.decimalSeparator())) {
             setRow(row);
         }
     });

@@ -23,10 +23,12 @@ public:
     void ConnectButtonClick();
     void DisconnectButtonClick();
     void Button1Click();
-    // The window's start with a calibration file: each row of the file goes
-    // to `setRow`, which puts its texts into the range's fields. The file is
-    // read whole first, so a file that cannot be read changes no row; its
-    // fault goes to the ErrorDisplay like a click's.
+    // The window's start with a calibration file: each row goes to `setRow`,
+    // which puts its texts into the range's fields, written with the link's
+    // decimal separator so that Update sends what tarnwick-cli write would
+    // (WindowEntries.h). The file is read and checked whole first, so a file
+    // that cannot be opened this way changes no row; its fault goes to the
+    // ErrorDisplay like a click's.
     void openCalibrationFile(const std::string& path,
                              const std::function<void(const CalibrationRow&)>& setRow);
 

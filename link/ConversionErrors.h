@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -10,13 +11,18 @@ namespace tarnwick {
 class MessageError : public std::runtime_error {
 public:
     explicit MessageError(const std::string& message)
-        : std::runtime_error(message)
-        , message_(message) {}
+        : std::runtime_error(message) {
+        if (message.find('\0') != std::string::npos) {
+            whole_ = std::make_shared<const std::string>(message);
+        }
+    }
 
-    const std::string& message() const { return message_; }
+    std::string message() const { return whole_ ? *whole_ : std::string(what()); }
 
 private:
-    std::string message_;
+    // Kept only when what() would cut it short; shared, so that copying the
+    // error cannot throw.
+    std::shared_ptr<const std::string> whole_;
 };
 
 // The whole message of any error: message() where there is one, else what().

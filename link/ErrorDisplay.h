@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ConversionErrors.h"
+
 #include <exception>
+#include <string>
 
 namespace tarnwick {
 

@@ -58,9 +58,11 @@ public:
     std::string readScaleText(std::int32_t range) override;
     std::string readOffsetText(std::int32_t range) override;
 
-    // Puts the entry texts of the calibration file at `path` (UTF-8) into
-    // their rows, sending nothing. A file that cannot be read is shown in the
-    // error box, naming the file and the line, and every row stays as it was.
+    // Puts the entry texts of the calibration file at `path` (the name's bytes
+    // as the system gives them) into their rows, with the window's decimal
+    // separator, sending nothing. A file that cannot be read, or that leaves
+    // out a range, is shown in the error box, naming the file and the line,
+    // and every row stays as it was.
     void openCalibrationFile(const std::string& path);
 
     // Centred when first shown, as the outer window with its frame.

@@ -24,9 +24,11 @@ constexpr std::string_view Usage =
     "device first, in a terminal: quorvix-sim. Then Connect to the address the\n"
     "window opens with, 127.0.0.1:47201.\n"
     "\n"
-    "  FILE       a calibration file (CSV: range,scale,offset) whose entries\n"
-    "             the window starts with; nothing is sent until Update.\n"
-    "             tarnwick-cli checks and writes such files without a window.\n"
+    "  FILE       a calibration file (CSV: range,scale,offset) that names all\n"
+    "             eight ranges, whose entries the window starts with, shown with\n"
+    "             your decimal separator; nothing is sent until Update.\n"
+    "             tarnwick-cli checks and writes such files without a window,\n"
+    "             and writes a file that names only some ranges.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -58,16 +60,17 @@ int runTarnwick(int& argc, char** argv, void (*beforeShow)(QWidget& window)) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     TTarnwickApplication application(argc, argv);
-    // Qt has taken its own options out; what is left is the file, if any.
-    QStringList files = application.arguments();
-    files.removeFirst();
-    if (files.size() > 1) {
+    // Qt has taken its own options out of argc and argv; what is left is the
+    // file, if any. Its name goes to the reader as the bytes the system gave,
+    // which need not be UTF-8: decoded into a QString, a name such as a
+    // Latin-1 one would no longer be the file's.
+    if (argc > 2) {
         std::fputs("tarnwick: one FILE at most; try 'tarnwick --help'.\n", stderr);
         return 64;
     }
     TMainForm MainForm;
-    if (!files.isEmpty()) {
-        MainForm.openCalibrationFile(files.front().toStdString());
+    if (argc == 2) {
+        MainForm.openCalibrationFile(argv[1]);
     }
     if (beforeShow != nullptr) {
         beforeShow(MainForm);

@@ -1,6 +1,8 @@
 #include "TarnwickApplication.h"
 
 #include "DeferredIcon.h"
+#include "ErrorDisplay.h"
+#include "QtText.h"
 #include "TextRules.h"
 
 #include <QFontDatabase>
@@ -108,28 +110,28 @@ bool TTarnwickApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        showError(messageOf(error));
         return true;
     }
 }
 
-std::unique_ptr<QMessageBox> TTarnwickApplication::makeErrorBox(const QString& message) const {
-    auto box = std::make_unique<QMessageBox>(
-        QMessageBox::Critical, title_, QString::fromStdString(errorBoxText(message.toStdString())),
-        QMessageBox::Ok, activeWindow());
+std::unique_ptr<QMessageBox> TTarnwickApplication::makeErrorBox(std::string_view message) const {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title_,
+                                             toQString(errorBoxText(message)), QMessageBox::Ok,
+                                             activeWindow());
     box->setWindowModality(Qt::ApplicationModal);
     return box;
 }
 
 void TTarnwickApplication::showCaughtError(const std::exception& error) {
     if (auto* application = qobject_cast<TTarnwickApplication*>(instance())) {
-        application->showError(QString::fromUtf8(error.what()));
+        application->showError(messageOf(error));
     } else {
         throw;
     }
 }
 
-void TTarnwickApplication::showError(const QString& message) {
+void TTarnwickApplication::showError(std::string_view message) {
     const std::unique_ptr<QMessageBox> box = makeErrorBox(message);
     showErrorBox(*box);
 }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QMessageBox;
 class QScreen;
@@ -33,10 +34,12 @@ public:
     // the designed look at the window's pixel sizes, sharp at any scale.
     static QFont windowFont(qreal devicePixelRatio);
 
-    // The error box for `message`: critical icon, one OK button, modal for the
-    // whole application, captioned with the title.
-    std::unique_ptr<QMessageBox> makeErrorBox(const QString& message) const;
-    void showError(const QString& message);
+    // The error box for `message`, the error's own bytes (UTF-8, or a file
+    // name as the system gave it): its text by the window rules, critical
+    // icon, one OK button, modal for the whole application, captioned with
+    // the title.
+    std::unique_ptr<QMessageBox> makeErrorBox(std::string_view message) const;
+    void showError(std::string_view message);
 
     // For a handler that Qt calls through a signal, from inside its catch block:
     // shows the error being handled in the error box. Exceptions must not pass

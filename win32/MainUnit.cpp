@@ -215,7 +215,7 @@ std::string TMainForm::readOffsetText(std::int32_t range) {
 }
 
 void TMainForm::showError(const std::exception& error) {
-    application_.showError(Form, error.what());
+    application_.showError(Form, messageOf(error));
 }
 
 void TMainForm::readDecimalSeparator() {

@@ -43,8 +43,9 @@ public:
     // Shows the window, centred at its first showing, as `showCommand` asks.
     void show(int showCommand);
     // Puts the entry texts of the calibration file at `path` (UTF-8) into
-    // their rows, sending nothing. A file that cannot be read is shown in the
-    // error box, naming the file and the line, and every row stays as it was.
+    // their rows, with the window's decimal separator, sending nothing. A file
+    // that cannot be read, or that leaves out a range, is shown in the error
+    // box, naming the file and the line, and every row stays as it was.
     void openCalibrationFile(const std::string& path);
     // Dispatches one message of the thread, keyboard navigation first.
     void processMessage(const MSG& message);

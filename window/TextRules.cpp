@@ -1,5 +1,7 @@
 #include "TextRules.h"
 
+#include "PrintableText.h"
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -51,7 +53,9 @@ std::string applicationTitle(std::string_view executablePath) {
 }
 
 std::string errorBoxText(std::string_view message) {
-    std::string text(message);
+    // An entry or a file name in the message may hold bytes that would act
+    // instead of show: a NUL ends the box's text.
+    std::string text = printableText(message);
     // Every byte of a character beyond ASCII lies above ".", as the character does.
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
         text += '.';

@@ -13,9 +13,10 @@ namespace tarnwick {
 // others keep theirs. On Windows "\" separates folders as well as "/".
 std::string applicationTitle(std::string_view executablePath);
 
-// The text of the error box: the message, with "." appended when it is not empty
-// and its last character comes after "." in code order, so that a message
-// already ending in ".", a space or other punctuation stays as it is.
+// The text of the error box: the message with every byte that does not print
+// escaped (printableText), then with "." appended when it is not empty and its
+// last character comes after "." in code order, so that a message already
+// ending in ".", a space or other punctuation stays as it is.
 std::string errorBoxText(std::string_view message);
 
 // The decimal separator for entry texts from a locale's decimal symbol: that

@@ -46,8 +46,8 @@ private Q_SLOTS:
     }
 
     void errorBoxIsAModalStopBox() {
-        const auto box = static_cast<TTarnwickApplication*>(qApp)->makeErrorBox(
-            QStringLiteral("Floating point overflow"));
+        const auto box =
+            static_cast<TTarnwickApplication*>(qApp)->makeErrorBox("Floating point overflow");
         QCOMPARE(box->text(), QStringLiteral("Floating point overflow."));
         QCOMPARE(box->windowTitle(), QStringLiteral("Applicationtest"));
         QCOMPARE(box->icon(), QMessageBox::Critical);

@@ -6,6 +6,7 @@
 #include "UiTests.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -105,12 +106,22 @@ private Q_SLOTS:
                                        "1e5e5", "1e5000", "1e4933",  "..5",  "1.5.", "1e+-5"};
         for (const char* text : invalid) {
             const QString entry = QString::fromUtf8(text);
+            // The box spells a tab out, as every byte that would not print.
+            const QString shown = QString(entry).replace(u'\t', QStringLiteral("\\t"));
             QTest::addRow("invalid offset '%s'", text)
                 << 4 << true << entry
-                << QStringLiteral("'%1' is not a valid floating point value.").arg(entry);
+                << QStringLiteral("'%1' is not a valid floating point value.").arg(shown);
         }
         QTest::newRow("too large for a double, negative") << 6 << true << "-1.8e308"
                                                           << "Floating point overflow.";
+        // Shown escaped: a NUL would end the box's text, an escape sequence act.
+        QTest::newRow("a NUL") << 2 << true
+                               << QString::fromUtf8("1.\0"
+                                                    "5",
+                                                    4)
+                               << "'1.\\x005' is not a valid floating point value.";
+        QTest::newRow("an escape sequence") << 5 << false << "\x1b[2J1"
+                                            << "'\\x1b[2J1' is not a valid floating point value.";
     }
 
     void badEntryReachesTheErrorBox() {
@@ -123,8 +134,9 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QLineEdit* field =
             offset ? form->RangeFrames[range]->OffsetEdit : form->RangeFrames[range]->ScaleEdit;
-        if (entry.contains(u'\t')) {
-            // Tab moves the focus; a tab gets into a field only by pasting.
+        if (std::any_of(entry.begin(), entry.end(), [](QChar c) { return c < u' '; })) {
+            // Tab moves the focus, and other control characters type nothing:
+            // they get into a field only by pasting.
             field->setText(entry);
         } else {
             typeInto(field, entry);

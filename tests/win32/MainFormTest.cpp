@@ -16,6 +16,29 @@
 namespace tarnwick::test {
 namespace {
 
+// The user's decimal symbol for as long as the object lives, announced to the
+// window as Windows announces a change of the regional settings.
+class DecimalSymbol {
+public:
+    DecimalSymbol(HWND form, const wchar_t* symbol)
+        : form_(form) {
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_, 4);
+        set(symbol);
+    }
+    ~DecimalSymbol() { set(saved_); }
+    DecimalSymbol(const DecimalSymbol&) = delete;
+    DecimalSymbol& operator=(const DecimalSymbol&) = delete;
+
+private:
+    void set(const wchar_t* symbol) {
+        SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol);
+        SendMessageW(form_, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    }
+
+    HWND form_;
+    wchar_t saved_[4] = {};
+};
+
 class MainFormTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -368,10 +391,18 @@ TEST_F(MainFormTest, BadEntryShowsTheErrorBoxAndChangesNothingElse) {
     pressKey(*form, VK_RETURN);
     ASSERT_EQ(shownBoxes.size(), 2u);
     EXPECT_EQ(shownBoxes.back().text, L"Floating point overflow.");
+
+    // Bytes that would act instead of show are spelled out.
+    SetWindowTextW(form->RangeFrames[3]->OffsetEdit, L"\x1b[2J1\t");
+    pressKey(*form, VK_RETURN);
+    ASSERT_EQ(shownBoxes.size(), 3u);
+    EXPECT_EQ(shownBoxes.back().text, L"'\\x1b[2J1\\t' is not a valid floating point value.");
 }
 
-// A calibration file's texts go into the rows as they stand; one that cannot
-// be read is named, line and all, and leaves every row as designed.
+// A calibration file's entries go into the rows with the user's decimal
+// symbol, and Update sends the bits tarnwick-cli would; a file that cannot be
+// read, or that leaves out a range, is named, line and all, and leaves every
+// row as designed.
 TEST_F(MainFormTest, OpensACalibrationFileIntoTheRows) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "tarnwick-win32-file-test";
@@ -381,26 +412,83 @@ TEST_F(MainFormTest, OpensACalibrationFileIntoTheRows) {
         return toUtf8((folder / name).wstring());
     };
     const std::string bad = write("bad.csv", "range,scale,offset\n9,1,0\n");
-    const std::string good =
-        write("good.csv", "\xEF\xBB\xBFrange,scale,offset\r\n6, 0.5 ,-0\r\n1,2,1e-3\r\n");
+    const std::string partial = write("partial.csv", "range,scale,offset\n3,0.998,0.0012\n");
+    const std::string good = write("good.csv", "\xEF\xBB\xBFrange,scale,offset\r\n"
+                                               "6, 0.5 ,-0\r\n"
+                                               "1,2,1e-3\r\n"
+                                               "0,1.0025,-0.004\r\n"
+                                               "2,.5,5.\r\n"
+                                               "3,0.998,0.0012\r\n"
+                                               "4,2.5E+2,-123456.75\r\n"
+                                               "5,1,0\r\n"
+                                               "7,0.1,4.9406564584124654e-324\r\n");
+    const DecimalSymbol comma(form->Form, L",");
+    ASSERT_EQ(form->link().decimalSeparator(), ",");
 
-    form->openCalibrationFile(bad);
-    ASSERT_EQ(shownBoxes.size(), 1u);
-    EXPECT_EQ(toUtf8(shownBoxes.front().text),
-              bad + ":2: unknown range \"9\"; range codes are 0 to 7.");
-    for (const TRangeFrame* row : form->RangeFrames) {
-        EXPECT_EQ(textOf(row->ScaleEdit), "1");
-        EXPECT_EQ(textOf(row->OffsetEdit), "0");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {bad, bad + ":2: unknown range \"9\"; range codes are 0 to 7."},
+        {partial, partial +
+                      ": ranges 0, 1, 2, 4, 5, 6, 7 are not in the file; the window writes all 8 "
+                      "ranges at every Update, so it opens only a file that names each one; to "
+                      "write only some ranges, use tarnwick-cli write."},
+    };
+    for (const auto& [path, message] : refused) {
+        SCOPED_TRACE(path);
+        shownBoxes.clear();
+        form->openCalibrationFile(path);
+        ASSERT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(toUtf8(shownBoxes.front().text), message);
+        for (const TRangeFrame* row : form->RangeFrames) {
+            EXPECT_EQ(textOf(row->ScaleEdit), "1");
+            EXPECT_EQ(textOf(row->OffsetEdit), "0");
+        }
     }
 
+    shownBoxes.clear();
     form->openCalibrationFile(good);
-    EXPECT_EQ(shownBoxes.size(), 1u);
-    EXPECT_EQ(textOf(form->RangeFrames[1]->ScaleEdit), "2");
-    EXPECT_EQ(textOf(form->RangeFrames[1]->OffsetEdit), "1e-3");
-    EXPECT_EQ(textOf(form->RangeFrames[6]->ScaleEdit), " 0.5 ");
-    EXPECT_EQ(textOf(form->RangeFrames[6]->OffsetEdit), "-0");
-    EXPECT_EQ(textOf(form->RangeFrames[0]->ScaleEdit), "1");
+    EXPECT_EQ(shownBoxes.size(), 0u);
+    const std::vector<std::pair<std::string, std::string>> shown = {
+        {"1,0025", "-0,004"},
+        {"2", "1e-3"},
+        {",5", "5,"},
+        {"0,998", "0,0012"},
+        {"2,5E+2", "-123456,75"},
+        {"1", "0"},
+        {" 0,5 ", "-0"},
+        {"0,1", "4,9406564584124654e-324"},
+    };
+    for (std::size_t code = 0; code < shown.size(); ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(textOf(form->RangeFrames[code]->ScaleEdit), shown[code].first);
+        EXPECT_EQ(textOf(form->RangeFrames[code]->OffsetEdit), shown[code].second);
+    }
     EXPECT_EQ(caption(), L"Tarnwick");
+
+    // Update sends what tarnwick-cli write would for the file.
+    SimulatedDevice device;
+    SetWindowTextW(form->HostEdit, toWide(device.hostText()).c_str());
+    SendMessageW(form->Form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(form->ConnectButton), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(form->ConnectButton));
+    ASSERT_NE(form->link().deviceHandle(), 0u);
+    EXPECT_EQ(device.writes(), std::vector<std::string>{});
+    SendMessageW(form->Form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(form->Button1), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(form->Button1));
+    EXPECT_EQ(shownBoxes.size(), 0u);
+    EXPECT_EQ(caption(), L"Tarnwick");
+    EXPECT_EQ(device.waitForWrites(RangeCount),
+              (std::vector<std::string>{
+                  SimulatedDevice::writeLine(0, 1.0025, -0.004),
+                  SimulatedDevice::writeLine(1, 2.0, 1e-3),
+                  SimulatedDevice::writeLine(2, 0.5, 5.0),
+                  SimulatedDevice::writeLine(3, 0.998, 0.0012),
+                  SimulatedDevice::writeLine(4, 250.0, -123456.75),
+                  SimulatedDevice::writeLine(5, 1.0, 0.0),
+                  SimulatedDevice::writeLine(6, 0.5, -0.0),
+                  SimulatedDevice::writeLine(7, 0.1, 4.9406564584124654e-324),
+              }));
+    SendMessageW(form->Form, WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(form->DisconnectButton), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(form->DisconnectButton));
     std::filesystem::remove_all(folder);
 }
 

@@ -238,7 +238,11 @@ TEST(ProgramTest, StartsWithTheEntriesOfAFileGivenToIt) {
     const std::filesystem::path file = folder / L"bench 4.csv";
     FILE* written = _wfopen(file.c_str(), L"wb");
     ASSERT_NE(written, nullptr);
-    std::fputs("range,scale,offset\n3,0.1,-2.5\n", written);
+    // Every range, as the window opens only a file that names them all.
+    std::fputs("range,scale,offset\n", written);
+    for (int code = 0; code < RangeCount; ++code) {
+        std::fprintf(written, "%d,%d.5,-0.%d\n", code, code, code);
+    }
     std::fclose(written);
 
     SimulatedDevice device;
@@ -247,9 +251,9 @@ TEST(ProgramTest, StartsWithTheEntriesOfAFileGivenToIt) {
     ASSERT_NE(form, nullptr) << "no window of class TMainForm titled Tarnwick";
     const WindowControls controls(form);
     ASSERT_NE(controls.host, nullptr);
-    EXPECT_EQ(fieldText(controls.scales[3]), L"0.1");
-    EXPECT_EQ(fieldText(controls.offsets[3]), L"-2.5");
-    EXPECT_EQ(fieldText(controls.scales[2]), L"1");
+    EXPECT_EQ(fieldText(controls.scales[3]), L"3.5");
+    EXPECT_EQ(fieldText(controls.offsets[3]), L"-0.3");
+    EXPECT_EQ(fieldText(controls.scales[7]), L"7.5");
 
     const std::string host = device.hostText();
     typeInto(controls.host, std::wstring(host.begin(), host.end()));
@@ -257,8 +261,12 @@ TEST(ProgramTest, StartsWithTheEntriesOfAFileGivenToIt) {
     ASSERT_EQ(textOf(form), L"Tarnwick");
     EXPECT_EQ(device.writes(), std::vector<std::string>{});
     click(controls.update);
-    std::vector<std::string> expected = SimulatedDevice::untouchedWrites();
-    expected[3] = SimulatedDevice::writeLine(3, 0.1, -2.5);
+    const std::vector<std::string> expected = {
+        SimulatedDevice::writeLine(0, 0.5, -0.0), SimulatedDevice::writeLine(1, 1.5, -0.1),
+        SimulatedDevice::writeLine(2, 2.5, -0.2), SimulatedDevice::writeLine(3, 3.5, -0.3),
+        SimulatedDevice::writeLine(4, 4.5, -0.4), SimulatedDevice::writeLine(5, 5.5, -0.5),
+        SimulatedDevice::writeLine(6, 6.5, -0.6), SimulatedDevice::writeLine(7, 7.5, -0.7),
+    };
     EXPECT_EQ(device.waitForWrites(RangeCount), expected);
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(program.process(), ProgramWaitMs), WAIT_OBJECT_0);

@@ -49,6 +49,14 @@ TEST(TextRules, ErrorBoxEndsAMessageWithAFullStop) {
         {"ends in a quote (0x27)", "'x'", "'x'"},
         {"ends beyond ASCII", "\u00b1", "\u00b1."},
         {"empty", "", ""},
+        // Escaped first, so that the rule sees what the box shows.
+        {"a NUL, which would end the box's text", std::string("'1.\0' is not", 12),
+         "'1.\\x00' is not."},
+        {"an escape sequence", "'\x1b[2J1' is not", "'\\x1b[2J1' is not."},
+        {"a line end last", "bad\r\n", "bad\\r\\n."},
+        {"a file name that is not UTF-8", "caf\xe9.csv: cannot be read",
+         "caf\\xe9.csv: cannot be read."},
+        {"ends in a byte that is not UTF-8", "caf\xe9", "caf\\xe9."},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
