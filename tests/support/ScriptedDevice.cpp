@@ -192,11 +192,16 @@ bool ScriptedDevice::serveOne() {
 
     // A proper answer to the request, or its start, as a device that fails in
     // the middle of it would send.
+    // The number is kept before the reply goes, so a client that has its
+    // answer finds it kept.
+    {
+        const std::lock_guard lock(mutex_);
+        numbers_.push_back(decoded.number);
+    }
     const wire::ReplyBytes reply = wire::encodeReply({decoded.number, wire::StatusOk});
     sendAll(accepted, reply.data(), std::min(replyBytes_, reply.size()));
     std::unique_lock lock(mutex_);
     replied_ = true;
-    numbers_.push_back(decoded.number);
     changed_.notify_all();
     if (then_ == Then::Hold) {
         changed_.wait(lock, [this] { return stopping_; });
