@@ -1,6 +1,7 @@
 // The table of device faults (DeviceFaults.h) met by tarnwick-cli, run as a
 // process per click: each fault ends in the window's own caption as its last
-// line, within the library's time-outs, every range still attempted.
+// line, within the library's time-outs, every range still attempted and
+// reported with its kind.
 #include "DeviceFaults.h"
 #include "Outcomes.h"
 #include "ProgramRun.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace tarnwick {
@@ -54,7 +56,7 @@ public:
     std::vector<std::string> takeErrorBoxes() override { return {}; }
 
     // The kind each range's row of the text report ends in.
-    const std::vector<WriteKind>& kinds() const { return kinds_; }
+    std::optional<std::vector<WriteKind>> updateKinds() override { return kinds_; }
 
 private:
     static std::vector<WriteKind> kindsShown(const std::string& report) {
