@@ -53,7 +53,7 @@ constexpr std::string_view Usage =
     "  --version       show the version and exit\n"
     "\n"
     "FILE is UTF-8 CSV: the header \"range,scale,offset\", then one row per range\n"
-    "code 0 to 7, each at most once; '#' starts a comment line; '.' is the\n"
+    "code {codes}, each at most once; '#' starts a comment line; '.' is the\n"
     "decimal separator. Ranges not in the file are not written.\n"
     "\n"
     "Exit status: 0 written (check: the file is good); 1 the file or an entry is\n"
@@ -63,6 +63,14 @@ constexpr std::string_view Usage =
     "old values) and the ranges after it were not sent, so write again; 64 wrong\n"
     "usage; 74 the report could not be written (standard error still says what\n"
     "the device got).\n";
+
+// The help text, with the range codes from the range table.
+std::string usage() {
+    std::string text(Usage);
+    const std::string_view slot = "{codes}";
+    text.replace(text.find(slot), slot.size(), rangeCodesText());
+    return text;
+}
 
 struct Invocation {
     std::string command;
@@ -213,7 +221,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--") {
             optionsEnd = true;
         } else if (argument == "--help" || argument == "-h") {
-            return finish(std::string(Usage));
+            return finish(usage());
         } else if (argument == "--version") {
             return finish("tarnwick-cli " TARNWICK_VERSION "\n");
         } else if (argument == "--json") {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 
 namespace tarnwick {
@@ -34,11 +35,18 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     }
 }
 
+// A range code in decimal digits, without a sign, spaces or leading zeros.
 std::optional<std::int32_t> rangeCode(std::string_view field) {
-    if (field.size() != 1 || field[0] < '0' || field[0] >= '0' + RangeCount) {
+    if (field.empty() || (field.size() > 1 && field[0] == '0')) {
         return std::nullopt;
     }
-    return field[0] - '0';
+    std::int32_t code = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), code);
+    if (error != std::errc{} || end != field.data() + field.size() || code < 0 ||
+        code >= RangeCount) {
+        return std::nullopt;
+    }
+    return code;
 }
 
 } // namespace
@@ -92,7 +100,8 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
         }
         const std::optional<std::int32_t> range = rangeCode(fields[0]);
         if (!range) {
-            fail("unknown range \"" + std::string(fields[0]) + "\"; range codes are 0 to 7");
+            fail("unknown range \"" + std::string(fields[0]) + "\"; range codes are " +
+                 rangeCodesText());
         }
         int& firstLine = lineOfRange[static_cast<std::size_t>(*range)];
         if (firstLine != 0) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarnwick {
@@ -15,5 +16,10 @@ inline constexpr std::int32_t RangeCount = 8;
 inline constexpr std::array<std::string_view, RangeCount> RangeNames = {
     "0-10 V", "\u00b110 V", "0-5 V", "\u00b15 V", "0-2 V", "\u00b12 V", "0-1 V", "\u00b11 V",
 };
+
+// "0 to 7": the range codes, for messages and help texts.
+inline std::string rangeCodesText() {
+    return "0 to " + std::to_string(RangeCount - 1);
+}
 
 } // namespace tarnwick

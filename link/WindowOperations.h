@@ -7,7 +7,7 @@
 namespace tarnwick {
 
 // What the calibration procedures need of the main window. The window implements
-// it; tests implement a recording fake. Range codes run from 0 to 7.
+// it; tests implement a recording fake. Range codes run from 0 to RangeCount - 1.
 class WindowOperations {
 public:
     virtual ~WindowOperations() = default;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <string>
 
 using namespace quorvix;
 
@@ -57,8 +58,11 @@ const char* QUORVIX_CALL quorvix_strerror(std::uint32_t code) {
         return "success";
     case ErrorNoConnection:
         return "no such connection";
-    case ErrorBadRange:
-        return "range outside 0 to 7";
+    case ErrorBadRange: {
+        static const std::string text =
+            "range outside 0 to " + std::to_string(wire::RangeCount - 1);
+        return text.c_str();
+    }
     case ErrorConnectionLost:
         return "connection lost";
     case ErrorTimeout:

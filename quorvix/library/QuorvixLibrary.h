@@ -115,7 +115,8 @@ QUORVIX_EXPORT std::uint32_t QUORVIX_CALL ConnectA(const char* host, std::int32_
 // sent on the connection afterwards (see the threads paragraph above).
 QUORVIX_EXPORT void QUORVIX_CALL Disconnect(std::uint32_t handle);
 
-// Writes the calibration of input range `range` (0 to 7): `scale` and
+// Writes the calibration of input range `range` (0 to wire::RangeCount - 1):
+// `scale` and
 // `offset` travel as their exact 64-bit patterns.
 //
 // Return value: 0 on success; the device's own nonzero status, unchanged; or

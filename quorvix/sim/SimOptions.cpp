@@ -3,6 +3,7 @@
 #include "QuorvixHostText.h"
 
 #include <charconv>
+#include <string>
 
 namespace quorvix::sim {
 
@@ -18,7 +19,7 @@ constexpr std::string_view Usage =
     "                         HOST is A.B.C.D, a name or [IPv6]; PORT 0 picks a\n"
     "                         free port\n"
     "  --fail RANGE=CODE      answer CODE (0 to 4294967295) to writes of RANGE\n"
-    "                         (0 to 7) and do not store them; repeatable\n"
+    "                         ({codes}) and do not store them; repeatable\n"
     "  --delay-ms N           delay the greeting and every reply by N ms\n"
     "  --close-after N        answer N write requests per connection, then close\n"
     "                         it when the next one arrives, without answering\n"
@@ -37,7 +38,7 @@ constexpr std::string_view Usage =
     "  --help                 show this text and exit\n"
     "\n"
     "The first line on standard output is \"listening on HOST:PORT\" with the\n"
-    "real port. A write to a range outside 0 to 7 is answered with 61002.\n"
+    "real port. A write to a range outside {codes} is answered with 61002.\n"
     "A write is stored, printed and answered at once, when its answer is due;\n"
     "while nobody reads standard output, answers wait and no line is lost.\n"
     "\n"
@@ -100,10 +101,20 @@ std::string badValue(std::string_view option, std::string_view value, std::strin
     return message;
 }
 
+// "0 to 7": the device's range codes.
+std::string rangeCodes() {
+    return "0 to " + std::to_string(wire::RangeCount - 1);
+}
+
 } // namespace
 
-std::string_view usageText() {
-    return Usage;
+std::string usageText() {
+    std::string text(Usage);
+    const std::string_view slot = "{codes}";
+    for (std::size_t at = text.find(slot); at != std::string::npos; at = text.find(slot)) {
+        text.replace(at, slot.size(), rangeCodes());
+    }
+    return text;
 }
 
 ParsedOptions parseOptions(std::span<const std::string_view> args) {
@@ -155,7 +166,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
                 equals == value->npos ? std::nullopt : parseUnsigned(value->substr(equals + 1));
             if (!range || *range >= static_cast<std::uint32_t>(wire::RangeCount) || !code) {
                 return {std::nullopt,
-                        badValue(option, *value, "RANGE=CODE, RANGE 0 to 7, CODE 0 to 4294967295")};
+                        badValue(option, *value,
+                                 "RANGE=CODE, RANGE " + rangeCodes() + ", CODE 0 to 4294967295")};
             }
             options.failures[*range] = *code;
         } else if (option == "--delay-ms") {

@@ -53,6 +53,6 @@ struct ParsedOptions {
 ParsedOptions parseOptions(std::span<const std::string_view> args);
 
 // The --help text.
-std::string_view usageText();
+std::string usageText();
 
 } // namespace quorvix::sim

@@ -12,7 +12,7 @@ namespace quorvix {
 // The handle is 0 or names no open connection, or Disconnect closed it while
 // the call waited for its turn. Returned without traffic.
 inline constexpr std::uint32_t ErrorNoConnection = 60001;
-// The range is outside 0..7 (wire::RangeCount ranges). Returned at once, no
+// The range is outside 0..wire::RangeCount - 1. Returned at once, no
 // traffic.
 inline constexpr std::uint32_t ErrorBadRange = 60002;
 // The connection is lost: the device closed it before replying, or reset it

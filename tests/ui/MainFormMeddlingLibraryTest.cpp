@@ -5,8 +5,6 @@
 // large for a double gets its error box, the program runs on, and after every
 // click the unit is the program's again.
 #include "DeviceFaults.h"
-#include "FloatingPointState.h"
-#include "Quorvix.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
 
@@ -20,15 +18,7 @@ class MainFormMeddlingLibraryTest : public QObject {
 private Q_SLOTS:
     // Otherwise the table would prove nothing: the library in this process is
     // the meddling one.
-    void initTestCase() {
-        const FloatingPointState programs = FloatingPointState::current();
-        setMeddling({0x0F7F, 0, {}});
-        Disconnect(0);
-        const std::uint16_t left = FloatingPointState::x87ControlWord();
-        setMeddling({});
-        programs.restore();
-        QCOMPARE(left, std::uint16_t{0x0F7F});
-    }
+    void initTestCase() { QVERIFY(meddlingLibraryIsLoaded()); }
 
     void meddlingGoesUnnoticed_data() {
         QTest::addColumn<int>("row");

@@ -6,8 +6,6 @@
 // for a double gets its error box, the program runs on, and after every click
 // the unit is the program's again.
 #include "DeviceFaults.h"
-#include "FloatingPointState.h"
-#include "Quorvix.h"
 #include "Win32WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +23,7 @@ namespace {
 // Otherwise the table would prove nothing: the Quorvix.dll in this process is
 // the meddling one.
 TEST(MeddlingLibrary, IsTheOneLoaded) {
-    const FloatingPointState programs = FloatingPointState::current();
-    setMeddling({0x0F7F, 0, {}});
-    Disconnect(0);
-    const std::uint16_t left = FloatingPointState::x87ControlWord();
-    setMeddling({});
-    programs.restore();
-    EXPECT_EQ(left, 0x0F7F);
+    EXPECT_TRUE(meddlingLibraryIsLoaded());
 }
 
 class MeddlingLibraryTest : public testing::TestWithParam<LibraryMeddling> {};
