@@ -350,14 +350,14 @@ Mismatches meetMeddlingLibrary(FaultDriver& window, const LibraryMeddling& meddl
     }
 
     // Range 0 is converted after ConnectA, the others after ADC_SetRangeCal.
-    // The long scale needs the extended path, and with it a few x87
-    // registers.
+    // The long entries need the extended path, and with it a few x87
+    // registers; each range's offset is converted first.
     const std::string nextAfterOne = "1.0000000000000002220446049250313080847263336181640625";
     window.typeEntry(0, false, "0.1");
     for (int range = 1; range < RangeCount; ++range) {
         window.typeEntry(range, false, nextAfterOne);
+        window.typeEntry(range, true, range == 7 ? "-0.1" : nextAfterOne);
     }
-    window.typeEntry(7, true, "-0.1");
     window.clickUpdate();
     unitAfter("Update");
     compare(mismatches, "caption after Update", window.caption(), std::string("Tarnwick"));
@@ -365,7 +365,7 @@ Mismatches meetMeddlingLibrary(FaultDriver& window, const LibraryMeddling& meddl
     expected[0] = SimulatedDevice::writeLine(0, tenth, 0.0);
     for (int range = 1; range < RangeCount; ++range) {
         expected[static_cast<std::size_t>(range)] = SimulatedDevice::writeLine(
-            range, value(0x3ff0000000000001), range == 7 ? minusTenth : 0.0);
+            range, value(0x3ff0000000000001), range == 7 ? minusTenth : value(0x3ff0000000000001));
     }
 
     // Stopped at range 0, before anything is sent.
