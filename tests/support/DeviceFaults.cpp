@@ -294,16 +294,6 @@ const std::vector<LibraryMeddling>& libraryMeddlings() {
     return meddlings;
 }
 
-bool meddlingLibraryIsLoaded() {
-    const FloatingPointState programs = FloatingPointState::current();
-    setMeddling({0x0F7F, 0, {}});
-    Disconnect(0);
-    const std::uint16_t left = FloatingPointState::x87ControlWord();
-    setMeddling({});
-    programs.restore();
-    return left == 0x0F7F;
-}
-
 Mismatches meetMeddlingLibrary(FaultDriver& window, const LibraryMeddling& meddling) {
     struct Behaving {
         ~Behaving() { setMeddling({}); }

@@ -73,10 +73,6 @@ Mismatches meetUpdateFault(FaultDriver& window, const UpdateFault& fault);
 // in place, with no exception pending. The library behaves again afterwards.
 Mismatches meetMeddlingLibrary(FaultDriver& window, const LibraryMeddling& meddling);
 
-// Whether the device library in this process is the meddling one; without it
-// the table above would prove nothing. The unit is the program's again after.
-bool meddlingLibraryIsLoaded();
-
 // After any fault: the same window disconnects if it is connected, connects to
 // a healthy device, writes all eight ranges and disconnects.
 Mismatches connectWorksAgain(FaultDriver& window);

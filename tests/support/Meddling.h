@@ -42,4 +42,10 @@ struct Meddling {
 // next call on; a default Meddling makes it behave.
 void setMeddling(const Meddling& meddling);
 
+// Whether the device library in this process is the meddling one; without it
+// a meddling test would prove nothing. The unit is the program's again after.
+// (In a file of its own: it calls the library, which the other users of the
+// test support need not load.)
+bool meddlingLibraryIsLoaded();
+
 } // namespace tarnwick
