@@ -73,8 +73,10 @@ for word in "${words[@]}"; do
 done
 status=0
 if [[ -n $share ]]; then
+    # Cached: Wine maps its programs, which comes out wrong on a share without.
     mkdir -p "$share"
-    mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 share "$share" || status=125
+    mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144,cache=loose share "$share" ||
+        status=125
 fi
 if [[ -z $work ]]; then
     # The prefix, made once: 32-bit only, with no window manager to wait for.
