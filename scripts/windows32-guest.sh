@@ -98,6 +98,8 @@ elif ((status == 0)); then
 fi
 sync
 umount "$share" 2>/dev/null
+# A clean file system to keep, with nothing left in its journal.
+mount -o remount,ro /
 echo o >/proc/sysrq-trigger
 sleep 60
 INIT
@@ -106,7 +108,8 @@ INIT
 
 boot() { # boot SECONDS CONSOLE_LOG [SHARE WORK]
     local seconds=$1 console=$2 share=${3:-} work=${4:-}
-    local append="console=ttyS0 root=/dev/vda rw init=/sbin/tarnwick-guest quiet loglevel=3"
+    # A panic powers off too (-no-reboot), rather than waiting for the time-out.
+    local append="console=ttyS0 root=/dev/vda rw init=/sbin/tarnwick-guest quiet loglevel=3 panic=1"
     local args=(
         -machine pc -cpu max,-smap -smp 2 -m 3072
         -nic none -display none -no-reboot -monitor none
