@@ -51,7 +51,7 @@ while IFS=$'\t' read -r -a fields; do
     command=("${fields[@]:3}")
     rm -f "$results/$name".{log,xml,seconds,status}
     if [[ $kind == gtest ]]; then
-        command=("$TARNWICK_WINE" "${command[0]}" "--gtest_output=xml:$results/$name.xml")
+        command=("$TARNWICK_WINE" "${command[0]}" "--gtest_output=xml:Z:$results/$name.xml")
     else
         command=("${command[@]//@WINE_DIR@/$session}")
     fi
