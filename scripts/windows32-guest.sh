@@ -8,8 +8,9 @@
 #   windows32-guest.sh build
 #       Makes the guest once, from Debian's packages through this machine's own
 #       package sources, with a prepared Wine prefix, into
-#       $XDG_CACHE_HOME/tarnwick/windows32-guest-RECIPE, where RECIPE stamps
-#       this script: a change of the recipe makes a new guest.
+#       $XDG_CACHE_HOME/tarnwick/windows32-guest-STAMP, where STAMP stamps the
+#       recipe (the packages, the guest's start and the build): a change of it
+#       makes a new guest, and the old one goes.
 #   windows32-guest.sh run SHARE WORK SECONDS JOB [ARGUMENTS...]
 #       Builds the guest if needed, boots it with no network and SHARE (a
 #       folder) at its own path, runs JOB with its arguments as root inside,
@@ -133,8 +134,8 @@ build() {
     fi
     local started=$SECONDS
     mkdir -p "$cache"
-    # Older recipes' guests go.
-    find "$cache" -maxdepth 1 -name 'windows32-guest-*' ! -name "windows32-guest-$recipe" \
+    # Older recipes' guests go, with what an interrupted build left.
+    as_root find "$cache" -maxdepth 1 -name 'windows32-guest-*' ! -name "${guest##*/}" \
         -exec rm -rf {} +
     local work=$guest.work
     as_root rm -rf "$work"
