@@ -35,6 +35,9 @@ test_packages=(
     dpkg-dev file lintian man-db groff-base appstream
     # The core's suites as 32-bit x87 code, run under qemu-i386.
     g++-multilib qemu-user-static
+    # The 32-bit Windows build's suites, in an emulated machine with 32-bit
+    # Wine, made from Debian's packages (scripts/windows32-guest.sh).
+    mmdebstrap qemu-system-x86 e2fsprogs
 )
 
 case "${1:-test}" in

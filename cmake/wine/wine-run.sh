@@ -2,8 +2,11 @@
 # Runs a Windows program under Wine in the session that wine-session.sh started:
 #   wine-run.sh DIR PROGRAM.exe [ARGUMENTS...]
 # Without a session, as when ctest lists a test program's tests before any test
-# runs, it runs the program in the same prefix with no display.
+# runs, it runs the program in the same prefix with no display. TARNWICK_WINE
+# names another Wine loader (the 32-bit one in the emulated machine).
 set -euo pipefail
+
+wine=${TARNWICK_WINE:-/usr/lib/wine/wine64}
 
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
@@ -20,7 +23,7 @@ else
     # end by themselves. A server that runs already says so and starts nothing.
     mkdir -p "$WINEPREFIX"
     if /usr/lib/wine/wineserver -p30 </dev/null >/dev/null 2>&1; then
-        /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+        "$wine" wineboot </dev/null >/dev/null 2>&1
     fi
 fi
-exec /usr/lib/wine/wine64 "$@"
+exec "$wine" "$@"

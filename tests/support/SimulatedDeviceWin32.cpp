@@ -4,6 +4,7 @@
 // test gives the leash one end of a loopback connection as standard input and
 // output, reads the device's tagged lines from the other end, and closes it to
 // stop the device.
+#include "DeviceTimes.h"
 #include "SimulatedDevice.h"
 #include "SocketSystem.h"
 
@@ -20,11 +21,12 @@ namespace tarnwick {
 namespace {
 
 // Time for the leash and the device to start and report the port, with room
-// for Wine and a machine busy with builds.
-constexpr auto StartTimeout = std::chrono::seconds(10);
+// for Wine and a machine busy with builds, and an emulated machine's slowdown.
+const std::chrono::milliseconds StartTimeout = std::chrono::seconds(10) * emulationSlowdown();
 // Once asked to stop, the leash waits 5 s for the device before killing it;
 // an answer to "memory" comes at once.
-constexpr auto LeashTimeout = std::chrono::milliseconds(10000);
+const std::chrono::milliseconds LeashTimeout =
+    std::chrono::milliseconds(10000) * emulationSlowdown();
 // Linux's SIGKILL, which the leash sends on the test's behalf.
 constexpr int LinuxKill = 9;
 
