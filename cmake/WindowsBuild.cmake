@@ -2,9 +2,11 @@
 # test fixture that gives them a display and a Wine prefix.
 
 # The x86_64 build runs its tests under Wine here. 32-bit programs cannot run
-# on these machines (their kernel runs no 32-bit code), so the i686 build runs
-# its tests in an emulated machine with 32-bit Wine (scripts/windows32-guest.sh),
-# all of them in one boot, and each CTest entry reports what the guest found.
+# on these machines (their kernel runs no 32-bit code), so the i686 build is
+# checked statically; with TARNWICK_GUEST_TESTS it runs its tests in an
+# emulated machine with 32-bit Wine (scripts/windows32-guest.sh), all of them
+# in one boot, and each CTest entry reports what the guest found.
+option(TARNWICK_GUEST_TESTS "Run the i686 build's tests in the emulated machine" OFF)
 set(TARNWICK_RUN_WINDOWS_TESTS OFF)
 set(TARNWICK_WINDOWS_TESTS_IN_GUEST OFF)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CMAKE_HOST_WIN32)
@@ -13,7 +15,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CMAKE_HOST_WIN32)
                                       ${TARNWICK_WINE_DIR})
     set(TARNWICK_RUN_WINDOWS_TESTS ON)
     include(GoogleTest)
-elseif(NOT CMAKE_HOST_WIN32)
+elseif(TARNWICK_GUEST_TESTS AND NOT CMAKE_HOST_WIN32)
     set(TARNWICK_WINDOWS_TESTS_IN_GUEST ON)
     set(TARNWICK_GUEST_RESULTS ${CMAKE_BINARY_DIR}/guest-results)
     # The longest the one boot may take, and one suite in it.

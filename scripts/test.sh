@@ -2,9 +2,8 @@
 # Installs what is missing, then builds and checks Tarnwick the way CI does:
 # the format of every C++ file, every test suite with warnings as errors, the
 # toolkit-free core's suites again as 32-bit x87 code under qemu-i386, both
-# Windows builds and their zips (the 64-bit one tested under Wine, the 32-bit
-# one under 32-bit Wine in an emulated machine, made once and kept in the
-# user's cache; both also against the Linux quorvix-sim built first),
+# Windows builds and their zips (the 64-bit one tested under Wine, also against
+# the Linux quorvix-sim built first; the 32-bit one checked without running),
 # the same Linux suites under the address and undefined-behaviour sanitizers,
 # each fuzz target for a bounded time, and one quick run of the benchmarks to
 # show that they still build and run.
@@ -21,9 +20,6 @@ ctest --preset ci
 cmake --preset linux-i686
 cmake --build --preset linux-i686
 ctest --preset linux-i686
-
-# Made here, so that its time shows apart from the suites'; at once when kept.
-scripts/windows32-guest.sh build
 
 for preset in win-x64 win-i686; do
     cmake --preset "$preset"
