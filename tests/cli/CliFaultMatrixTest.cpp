@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tarnwick {
 namespace {
