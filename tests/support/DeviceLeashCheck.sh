@@ -42,7 +42,9 @@ trap cleanup EXIT
 # both process ids and waits. The leash talks over pipes here; Wine hands it a
 # socket, which ends the same way.
 coproc LEASH { exec "$leash" /bin/sh -c 'sleep 300 & echo "$$ $!"; exec sleep 300'; }
-from_leash=${LEASH[0]}
+# A copy of the reading end: bash closes its own as soon as the coprocess
+# ends, which may come before its last line is read.
+exec {from_leash}<&"${LEASH[0]}"
 to_leash=${LEASH[1]}
 
 IFS=' ' read -r -t "$bound" tag device child <&"$from_leash" || fail "the device did not start"
