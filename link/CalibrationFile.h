@@ -9,11 +9,10 @@
 // Plain UTF-8 (a byte-order mark at the start is skipped), LF or CRLF line
 // ends. The header line comes first and is exactly "range,scale,offset"; then
 // one row per range code (0 to RangeCount - 1), each at most once, in any
-// order. Blank lines
-// and lines that start with '#' are ignored wherever they stand. A row has
-// exactly three fields separated by commas, taken exactly as written: no
-// spaces are trimmed and no quotes are understood, so a scale or an offset
-// reaches the conversion just as the same text typed into the window would
+// order. Blank lines and lines that start with '#' are ignored wherever they
+// stand. A row has exactly three fields separated by commas, taken exactly as
+// written: no spaces are trimmed and no quotes are understood, so a scale or an
+// offset reaches the conversion just as the same text typed into the window would
 // (the conversion itself allows spaces around the number). The decimal
 // separator is '.' whatever the locale. Ranges that are not in the file are
 // not written.

@@ -62,7 +62,6 @@ struct UpdateOutcome {
     // device took every range.
     std::uint32_t firstError() const;
     std::size_t count(WriteKind kind) const;
-    bool allWritten() const { return count(WriteKind::Written) == writes.size(); }
 };
 
 // The status line, the window's caption: "Tarnwick" when all went well.

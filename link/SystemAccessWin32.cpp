@@ -2,20 +2,13 @@
 
 #include <array>
 #include <cwctype>
+#include <filesystem>
 #include <string_view>
 #include <windows.h>
 
 namespace tarnwick {
 
 namespace {
-
-std::wstring wideFromUtf8(const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
 
 std::string utf8FromWide(std::wstring_view text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -76,7 +69,8 @@ private:
 
 FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     FileBytes bytes;
-    const std::wstring native = wideFromUtf8(path);
+    const std::wstring native =
+        std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
     if (namesADevice(native)) {
         bytes.fault = FileBytes::Fault::NotRegular;
         bytes.what = "a device name";

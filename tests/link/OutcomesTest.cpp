@@ -51,7 +51,6 @@ TEST(Outcomes, EachRangesKindFollowsFromItsCodeAndWhatCameBefore) {
             kinds.push_back(write.kind);
         }
         EXPECT_EQ(kinds, c.kinds);
-        EXPECT_EQ(outcome.allWritten(), c.kinds == Kinds(c.kinds.size(), W));
     }
 }
 
