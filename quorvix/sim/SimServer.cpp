@@ -24,8 +24,10 @@ constexpr std::size_t InputRoom = 4096;
 constexpr auto AcceptPause = std::chrono::milliseconds(100);
 // What --fault oversized-reply appends to a reply.
 constexpr std::array<std::uint8_t, 4> ExtraBytes{0xee, 0xee, 0xee, 0xee};
-// How long after the first answer --fault late-duplicate sends it again:
-// long enough to come apart from the answers around it.
+// How long after the first answer --fault late-duplicate sends it again, at
+// the least: long enough to come apart from the answers around it. With
+// --delay-ms it comes halfway to the next answer, so that a slower machine
+// given a longer delay keeps the three apart.
 constexpr auto DuplicateDelay = std::chrono::milliseconds(20);
 // What --fault reply-with-greeting and reply-after-greeting send unasked: the
 // answer that a client numbering its requests from 1 would take for its first.
@@ -385,7 +387,8 @@ void SimServer::answer(Client& client, const wire::Request& request) {
     }
     if (options_.fault == Fault::LateDuplicate && !client.repeated) {
         client.repeated = true;
-        sendExtraAt(client, reply, Clock::now() + DuplicateDelay);
+        const auto halfway = std::chrono::milliseconds(options_.delayMs / 2);
+        sendExtraAt(client, reply, Clock::now() + std::max(DuplicateDelay, halfway));
     }
     // The reply leaves with its line: at once if the line is written, or when
     // the output has room for it again.

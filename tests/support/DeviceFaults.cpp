@@ -146,13 +146,15 @@ const std::vector<UpdateFault>& updateFaults() {
              quorvix::ErrorBadReply,
              SimulatedDevice::untouchedWrites(1),
              brokeAt(0)},
-            // Each answer 40 ms after its write, the first one again 20 ms
-            // after itself: the duplicate comes apart from the others, while
-            // the second write waits. Read as that write's answer, it would
-            // put every later answer one write behind, and the refusal of
-            // range 7 would never be read.
+            // Each answer 40 ms after its write (times the slowdown of an
+            // emulated machine), the first one again halfway to the next: the
+            // duplicate comes apart from the others, while the second write
+            // waits. Read as that write's answer, it would put every later
+            // answer one write behind, and the refusal of range 7 would never
+            // be read.
             {"answers the first write twice",
-             {"--delay-ms", "40", "--fault", "late-duplicate", "--fail", "7=42"},
+             {"--delay-ms", std::to_string(40 * emulationSlowdown()), "--fault", "late-duplicate",
+              "--fail", "7=42"},
              quorvix::ErrorBadReply,
              SimulatedDevice::untouchedWrites(2),
              brokeAt(1)},

@@ -4,6 +4,7 @@
 // device's address, Connect, type the eight scale and offset pairs, Update,
 // read the caption. The device, the Linux quorvix-sim, shows the exact bits
 // that arrived.
+#include "DeviceTimes.h"
 #include "RangeTable.h"
 #include "SimulatedDevice.h"
 
@@ -22,8 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long the program may take to start or to end under Wine on a busy machine.
-constexpr DWORD ProgramWaitMs = 20000;
+// How long the program may take to start or to end under Wine on a busy
+// machine, longer in an emulated one.
+const DWORD ProgramWaitMs = 20000 * static_cast<DWORD>(emulationSlowdown());
 
 std::wstring textOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -91,7 +93,8 @@ public:
     // and this process as its owner. Null if none comes in time.
     HWND mainWindow() const {
         WaitForInputIdle(process_.hProcess, ProgramWaitMs);
-        for (const auto end = std::chrono::steady_clock::now() + 20s;
+        for (const auto end =
+                 std::chrono::steady_clock::now() + std::chrono::milliseconds(ProgramWaitMs);
              std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms)) {
             for (HWND window = FindWindowExW(nullptr, nullptr, L"TMainForm", L"Tarnwick");
                  window != nullptr;
