@@ -6,22 +6,17 @@
 // elsewhere hits both alike.
 //
 //   tarnwick-bench-cli [DEVICES]
+#include "ProcessRun.h"
 #include "SimulatedDevice.h"
 #include "TableRow.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace tarnwick::bench {
 
@@ -32,28 +27,14 @@ constexpr long DefaultDevices = 100;
 // Runs `args` to its end with its output discarded; returns its wall time in
 // milliseconds. Throws when it does not end with status 0.
 double timedRun(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string program = args.front();
+    args.erase(args.begin());
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        throw std::runtime_error("cannot start " + args[0]);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    const int status = runProcess(program, args, {"/dev/null", std::nullopt});
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(args[0] + " did not succeed");
+    if (status != 0) {
+        throw std::runtime_error(program + " did not succeed");
     }
     return elapsed.count();
 }
@@ -63,7 +44,7 @@ int run(int argc, char** argv) {
     SimulatedDevice sim({}, DeviceSetup::withOutputToFile());
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() /
-        ("tarnwick-bench-cli-" + std::to_string(::getpid()) + ".csv");
+        ("tarnwick-bench-cli-" + std::to_string(currentProcessId()) + ".csv");
     {
         std::ifstream sample(SAMPLE_FILE, std::ios::binary);
         std::ofstream(file, std::ios::binary) << sample.rdbuf();

@@ -1,8 +1,9 @@
 #include "Report.h"
 
+#include "Clock.h"
 #include "PrintableText.h"
 #include "RangeTable.h"
-#include "SystemAccess.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <bit>
@@ -100,13 +101,7 @@ std::string jsonString(std::string_view text) {
 }
 
 std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
-    const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
-    std::tm parts{};
-#if defined(_WIN32)
-    gmtime_s(&parts, &seconds);
-#else
-    gmtime_r(&seconds, &parts);
-#endif
+    const std::tm parts = platform::utcParts(static_cast<std::time_t>(secondsSinceEpoch));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;
@@ -212,8 +207,9 @@ std::string outcomeSummary(const Report& report) {
                std::to_string(RangeCount) + " ranges ready to write";
     case Outcome::ConnectFailed: {
         const std::uint32_t error = report.connection ? report.connection->lastError : 0;
-        std::string text = host + ": could not connect: " + printableText(systemErrorText(error)) +
-                           " (error " + std::to_string(error) + ")";
+        std::string text =
+            host + ": could not connect: " + printableText(platform::systemErrorText(error)) +
+            " (error " + std::to_string(error) + ")";
         if (report.command == "write") {
             text += "; nothing was sent";
         }

@@ -8,6 +8,7 @@
 #include "PrintableText.h"
 #include "RangeTable.h"
 #include "Report.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include "WideText.h"
+
 #include <windows.h>
 #endif
 
@@ -104,29 +107,12 @@ int finish(const std::string& output) {
     return 0;
 }
 
-#if defined(_WIN32)
-// The window hands the address to the library in the ANSI code page, as
-// Windows converts typed text: a character the code page lacks becomes its
-// best fit. The same conversion here, so that an address connects alike from
-// the window and from a script.
+// The window hands the address to the library as the system converts typed
+// text; the same conversion here, so that an address connects alike from the
+// window and from a script.
 std::string deviceHostText(const std::string& host) {
-    const int wideSize =
-        MultiByteToWideChar(CP_UTF8, 0, host.data(), static_cast<int>(host.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, host.data(), static_cast<int>(host.size()), wide.data(),
-                        wideSize);
-    const int size =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideSize, converted.data(), size, nullptr, nullptr);
-    return converted;
+    return platform::narrowSystemText(host);
 }
-#else
-// Already in the locale's encoding, as the window reads its field.
-const std::string& deviceHostText(const std::string& host) {
-    return host;
-}
-#endif
 
 std::string now() {
     using namespace std::chrono;
@@ -272,17 +258,6 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     return run(invocation);
 }
 
-#if defined(_WIN32)
-std::string utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    if (size > 1) {
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-    }
-    return converted;
-}
-#endif
-
 } // namespace
 
 } // namespace tarnwick
@@ -293,7 +268,7 @@ std::string utf8(const wchar_t* text) {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments.push_back(tarnwick::utf8(argv[i]));
+        arguments.push_back(tarnwick::platform::toUtf8(argv[i]));
     }
     const UINT consolePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);

@@ -2,8 +2,9 @@
 
 #include "CalibrationValue.h"
 #include "ConversionErrors.h"
+#include "Files.h"
 #include "RangeTable.h"
-#include "SystemAccess.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <array>
@@ -125,23 +126,24 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
 }
 
 CalibrationFile readCalibrationFile(const std::string& path) {
-    const FileBytes bytes = readRegularFile(path, CalibrationFileLimit);
+    const platform::FileBytes bytes = platform::readRegularFile(path, CalibrationFileLimit);
     switch (bytes.fault) {
-    case FileBytes::Fault::None:
+    case platform::FileBytes::Fault::None:
         return parseCalibrationFile(bytes.content, path);
-    case FileBytes::Fault::CannotOpen:
-        throw CalibrationFileError(path, 0,
-                                   "cannot be opened for reading: " + systemErrorText(bytes.error));
-    case FileBytes::Fault::NotRegular:
+    case platform::FileBytes::Fault::CannotOpen:
+        throw CalibrationFileError(
+            path, 0, "cannot be opened for reading: " + platform::systemErrorText(bytes.error));
+    case platform::FileBytes::Fault::NotRegular:
         throw CalibrationFileError(path, 0, "is " + bytes.what + ", not a calibration file");
-    case FileBytes::Fault::TooLarge:
+    case platform::FileBytes::Fault::TooLarge:
         throw CalibrationFileError(path, 0,
                                    "larger than " + std::to_string(CalibrationFileLimit / 1024) +
                                        " KiB: not a calibration file");
-    case FileBytes::Fault::CannotRead:
+    case platform::FileBytes::Fault::CannotRead:
         break;
     }
-    throw CalibrationFileError(path, 0, "cannot be read: " + systemErrorText(bytes.error));
+    throw CalibrationFileError(path, 0,
+                               "cannot be read: " + platform::systemErrorText(bytes.error));
 }
 
 std::vector<RangeValues> prepareRanges(const CalibrationFile& file) {

@@ -2,9 +2,9 @@
 
 #include "CalibrationValue.h"
 #include "FloatingPointState.h"
-#include "LastError.h"
 #include "Quorvix.h"
 #include "RangeTable.h"
+#include "SystemError.h"
 
 #include <type_traits>
 
@@ -42,10 +42,10 @@ template <typename Call> auto callDevice(Call call) {
 ConnectOutcome connectDevice(const std::string& host) {
     ConnectOutcome outcome;
     outcome.handle = callDevice([&] {
-        clearLastError();
+        platform::clearLastError();
         const std::uint32_t handle = ConnectA(host.c_str(), 0);
         // The reason of a failure: read before any other call can overwrite it.
-        outcome.lastError = readLastError();
+        outcome.lastError = platform::readLastError();
         return handle;
     });
     if (outcome.connected()) {

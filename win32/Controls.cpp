@@ -6,10 +6,10 @@ namespace tarnwick {
 
 HWND createControl(HWND parent, const wchar_t* className, std::string_view text, DWORD style,
                    DWORD exStyle, int id, HFONT font, const Rect& bounds) {
-    HWND control = CreateWindowExW(exStyle, className, toWide(text).c_str(), WS_CHILD | style,
-                                   bounds.x, bounds.y, bounds.width, bounds.height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   GetModuleHandleW(nullptr), nullptr);
+    HWND control = CreateWindowExW(
+        exStyle, className, platform::toWide(text).c_str(), WS_CHILD | style, bounds.x, bounds.y,
+        bounds.width, bounds.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (lstrcmpiW(className, L"EDIT") == 0) {
         // Entry fields take text of any length; 0 lifts the system's default limit.
@@ -39,7 +39,7 @@ std::string textOf(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
         GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return toUtf8(text);
+    return platform::toUtf8(text);
 }
 
 } // namespace tarnwick

@@ -108,8 +108,8 @@ void TMainForm::show(int showCommand) {
 void TMainForm::openCalibrationFile(const std::string& path) {
     buttons_.openCalibrationFile(path, [this](const CalibrationRow& row) {
         const TRangeFrame& frame = *RangeFrames.at(static_cast<std::size_t>(row.range));
-        SetWindowTextW(frame.ScaleEdit, toWide(row.scaleText).c_str());
-        SetWindowTextW(frame.OffsetEdit, toWide(row.offsetText).c_str());
+        SetWindowTextW(frame.ScaleEdit, platform::toWide(row.scaleText).c_str());
+        SetWindowTextW(frame.OffsetEdit, platform::toWide(row.offsetText).c_str());
     });
 }
 
@@ -203,7 +203,7 @@ void TMainForm::repaintNow() {
 }
 
 void TMainForm::setStatus(std::string_view text) {
-    SetWindowTextW(Form, toWide(text).c_str());
+    SetWindowTextW(Form, platform::toWide(text).c_str());
 }
 
 std::string TMainForm::readScaleText(std::int32_t range) {

@@ -40,9 +40,9 @@ void TRangeFrame::AfterConstruction() {
 }
 
 void TRangeFrame::setRangeName(std::string_view name) {
-    SetWindowTextW(RangeLabel, toWide(name).c_str());
-    SetWindowTextW(scaleName_, toWide(scaleFieldName(name)).c_str());
-    SetWindowTextW(offsetName_, toWide(offsetFieldName(name)).c_str());
+    SetWindowTextW(RangeLabel, platform::toWide(name).c_str());
+    SetWindowTextW(scaleName_, platform::toWide(scaleFieldName(name)).c_str());
+    SetWindowTextW(offsetName_, platform::toWide(offsetFieldName(name)).c_str());
 }
 
 void TRangeFrame::setBounds(const Rect& bounds) {

@@ -17,7 +17,7 @@ std::string executablePath() {
     // Long enough for any path Windows hands a program, prefix included.
     std::wstring path(32768, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return toUtf8(path);
+    return platform::toUtf8(path);
 }
 
 } // namespace
@@ -50,7 +50,7 @@ TTarnwickApplication::~TTarnwickApplication() {
 }
 
 void TTarnwickApplication::showError(HWND owner, std::string_view message) const {
-    showErrorBox({owner, toWide(errorBoxText(message)), toWide(title_),
+    showErrorBox({owner, platform::toWide(errorBoxText(message)), platform::toWide(title_),
                   MB_OK | MB_ICONERROR | MB_APPLMODAL});
 }
 

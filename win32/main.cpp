@@ -14,7 +14,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int showCommand) {
     // A calibration file given on the command line, or dropped on the
     // program: its entries in the rows, over the window just shown.
     if (__argc > 1 && __wargv != nullptr) {
-        MainForm.openCalibrationFile(tarnwick::toUtf8(__wargv[1]));
+        MainForm.openCalibrationFile(tarnwick::platform::toUtf8(__wargv[1]));
     }
     return application.run(MainForm);
 }

@@ -13,8 +13,8 @@
 // own time-out below, so no call blocks for long; callers set none of their
 // own.
 //
-// Inside, a socket layer (Socket.h, over the system's primitives of
-// SocketPosix.cpp on Linux and SocketWin32.cpp on Windows) is the only code
+// Inside, a socket layer (Socket.h, over the system's primitives of the
+// platform's ClientSockets.h) is the only code
 // that calls the system; connecting and greeting (DeviceConnect), the bounded
 // name lookup (NameLookup), one connection's exchange (Connection) and the
 // handle table (HandleTable) sit above it, and this header's functions on top.

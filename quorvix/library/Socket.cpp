@@ -1,9 +1,9 @@
 // The socket layer's part that reads the same on every system: the addresses,
 // the connect with its deadline, and the loops of receives and sends. What the
-// systems do differently sits behind SocketNative.h.
+// systems do differently sits behind the platform's ClientSockets.h.
 #include "Socket.h"
 
-#include "SocketNative.h"
+#include "ClientSockets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,21 +11,29 @@
 
 namespace quorvix::net {
 
+namespace platform = tarnwick::platform;
+
 static_assert(sizeof(Endpoint::address) >= sizeof(sockaddr_storage));
 static_assert(alignof(sockaddr_storage) <= 8);
 
 namespace {
 
-native::Raw rawOf(std::intptr_t handle) {
-    return static_cast<native::Raw>(handle);
+void requireSockets() {
+    if (platform::startSockets().status != 0) {
+        throw ConnectError{Failure::Other};
+    }
+}
+
+platform::Raw rawOf(std::intptr_t handle) {
+    return static_cast<platform::Raw>(handle);
 }
 
 Transfer failed(int code) {
-    return {Io::Failed, 0, native::failureOf(code)};
+    return {Io::Failed, 0, platform::failureOf(code)};
 }
 
 [[noreturn]] void fail(int code) {
-    throw ConnectError{native::failureOf(code)};
+    throw ConnectError{platform::failureOf(code)};
 }
 
 void portText(std::uint16_t port, std::array<char, 8>& text) {
@@ -57,7 +65,7 @@ std::uint32_t interfaceIndex(const std::string& zone) {
 } // namespace
 
 std::vector<Endpoint> resolveName(const std::string& name, std::uint16_t port) {
-    native::requireSockets();
+    requireSockets();
     std::array<char, 8> service{};
     portText(port, service);
     addrinfo hints{};
@@ -68,7 +76,7 @@ std::vector<Endpoint> resolveName(const std::string& name, std::uint16_t port) {
     addrinfo* head = nullptr;
     const int status = ::getaddrinfo(name.c_str(), service.data(), &hints, &head);
     if (status != 0) {
-        throw ConnectError{native::lookupFailure(status)};
+        throw ConnectError{platform::lookupFailure(status)};
     }
     std::vector<Endpoint> endpoints;
     try {
@@ -93,7 +101,7 @@ std::vector<Endpoint> resolveName(const std::string& name, std::uint16_t port) {
 }
 
 Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t port) {
-    native::requireSockets();
+    requireSockets();
     Endpoint endpoint;
     if (!ipv6) {
         sockaddr_in in{};
@@ -134,7 +142,7 @@ Endpoint numericEndpoint(const std::string& address, bool ipv6, std::uint16_t po
 }
 
 std::uint32_t unpredictableNumber() {
-    const auto number = native::randomNumber();
+    const auto number = platform::randomNumber();
     if (!number) {
         throw ConnectError{Failure::Other};
     }
@@ -161,37 +169,37 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 
 void Socket::close() {
     if (native_ != Invalid) {
-        native::close(rawOf(native_));
+        platform::close(rawOf(native_));
         native_ = Invalid;
     }
 }
 
 Socket Socket::connect(const Endpoint& endpoint, Clock::time_point deadline) {
-    native::requireSockets();
+    requireSockets();
     const auto* address = reinterpret_cast<const sockaddr*>(endpoint.address.data());
-    const native::Raw raw = native::openStream(address->sa_family);
-    if (raw == native::InvalidRaw) {
-        fail(sockets::lastError());
+    const platform::Raw raw = platform::openStream(address->sa_family);
+    if (raw == platform::InvalidRaw) {
+        fail(platform::lastError());
     }
     Socket socket(static_cast<Native>(raw));
-    if (::connect(raw, address, static_cast<native::Length>(endpoint.size)) != 0) {
-        const int code = sockets::lastError();
-        if (!native::connectPending(code)) {
+    if (::connect(raw, address, static_cast<platform::Length>(endpoint.size)) != 0) {
+        const int code = platform::lastError();
+        if (!platform::connectPending(code)) {
             fail(code);
         }
-        switch (native::waitFor(raw, native::Await::Connected, deadline)) {
-        case native::Wait::Ready:
+        switch (platform::waitFor(raw, platform::Await::Connected, deadline)) {
+        case platform::Wait::Ready:
             break;
-        case native::Wait::TimedOut:
+        case platform::Wait::TimedOut:
             throw ConnectError{Failure::TimedOut};
-        case native::Wait::Failed:
-            fail(sockets::lastError());
+        case platform::Wait::Failed:
+            fail(platform::lastError());
         }
         int error = 0;
-        native::Length length = sizeof error;
+        platform::Length length = sizeof error;
         if (::getsockopt(raw, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) !=
             0) {
-            fail(sockets::lastError());
+            fail(platform::lastError());
         }
         if (error != 0) {
             fail(error);
@@ -202,16 +210,16 @@ Socket Socket::connect(const Endpoint& endpoint, Clock::time_point deadline) {
     const int on = 1;
     if (::setsockopt(raw, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
                      sizeof on) != 0) {
-        fail(sockets::lastError());
+        fail(platform::lastError());
     }
     return socket;
 }
 
 Transfer Socket::readExactly(std::span<std::uint8_t> data, Clock::time_point deadline) {
-    const native::Raw raw = rawOf(native_);
+    const platform::Raw raw = rawOf(native_);
     std::size_t got = 0;
     while (got < data.size()) {
-        const long n = native::receive(raw, data.data() + got, data.size() - got);
+        const long n = platform::receive(raw, data.data() + got, data.size() - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
             continue;
@@ -219,45 +227,45 @@ Transfer Socket::readExactly(std::span<std::uint8_t> data, Clock::time_point dea
         if (n == 0) {
             return {Io::Closed, got};
         }
-        const int code = sockets::lastError();
-        if (sockets::interrupted(code)) {
+        const int code = platform::lastError();
+        if (platform::interrupted(code)) {
             continue;
         }
-        if (!sockets::wouldBlock(code)) {
+        if (!platform::wouldBlock(code)) {
             return failed(code);
         }
-        switch (native::waitFor(raw, native::Await::Readable, deadline)) {
-        case native::Wait::Ready:
+        switch (platform::waitFor(raw, platform::Await::Readable, deadline)) {
+        case platform::Wait::Ready:
             break;
-        case native::Wait::TimedOut:
+        case platform::Wait::TimedOut:
             return {Io::TimedOut, got};
-        case native::Wait::Failed:
-            return failed(sockets::lastError());
+        case platform::Wait::Failed:
+            return failed(platform::lastError());
         }
     }
     return {Io::Done, got};
 }
 
 void Socket::blockWithTimeOut(std::chrono::milliseconds timeout) {
-    if (!native::blockWithTimeOut(rawOf(native_), timeout)) {
-        fail(sockets::lastError());
+    if (!platform::blockWithTimeOut(rawOf(native_), timeout)) {
+        fail(platform::lastError());
     }
 }
 
 Transfer Socket::sendAll(std::span<const std::uint8_t> data) {
-    const native::Raw raw = rawOf(native_);
+    const platform::Raw raw = rawOf(native_);
     std::size_t sent = 0;
     while (sent < data.size()) {
-        const long n = native::send(raw, data.data() + sent, data.size() - sent);
+        const long n = platform::send(raw, data.data() + sent, data.size() - sent);
         if (n >= 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
-        const int code = sockets::lastError();
-        if (sockets::interrupted(code)) {
+        const int code = platform::lastError();
+        if (platform::interrupted(code)) {
             continue;
         }
-        if (native::timedOut(code)) {
+        if (platform::timedOut(code)) {
             return {Io::TimedOut, sent};
         }
         return failed(code);
@@ -267,38 +275,38 @@ Transfer Socket::sendAll(std::span<const std::uint8_t> data) {
 
 Transfer Socket::receiveSome(std::span<std::uint8_t> buffer) {
     for (;;) {
-        const long n = native::receive(rawOf(native_), buffer.data(), buffer.size());
+        const long n = platform::receive(rawOf(native_), buffer.data(), buffer.size());
         if (n > 0) {
             return {Io::Done, static_cast<std::size_t>(n)};
         }
         if (n == 0) {
             return {Io::Closed, 0};
         }
-        const int code = sockets::lastError();
-        if (native::timedOut(code)) {
+        const int code = platform::lastError();
+        if (platform::timedOut(code)) {
             return {Io::TimedOut, 0};
         }
-        if (!sockets::interrupted(code)) {
+        if (!platform::interrupted(code)) {
             return failed(code);
         }
     }
 }
 
 Transfer Socket::receiveSomeBefore(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
-    switch (native::waitFor(rawOf(native_), native::Await::ReadableOrReset, deadline)) {
-    case native::Wait::Ready:
+    switch (platform::waitFor(rawOf(native_), platform::Await::ReadableOrReset, deadline)) {
+    case platform::Wait::Ready:
         break;
-    case native::Wait::TimedOut:
+    case platform::Wait::TimedOut:
         return {Io::TimedOut, 0};
-    case native::Wait::Failed:
-        return failed(sockets::lastError());
+    case platform::Wait::Failed:
+        return failed(platform::lastError());
     }
     return receiveSome(buffer);
 }
 
 void Socket::shutdown() {
     if (native_ != Invalid) {
-        native::shutdownBoth(rawOf(native_));
+        platform::shutdownBoth(rawOf(native_));
     }
 }
 

@@ -2,9 +2,11 @@
 // API. Everything the system decides lives behind it: error numbers, name
 // lookup, non-blocking connect, TCP_NODELAY, time-outs on a socket, and
 // keeping a reset connection from raising SIGPIPE. Socket.cpp is written once
-// for every system, over the few primitives of SocketNative.h that
-// SocketPosix.cpp gives on Linux and SocketWin32.cpp on Windows.
+// for every system, over the few primitives of the platform's
+// ClientSockets.h.
 #pragma once
+
+#include "ConnectFailure.h"
 
 #include <array>
 #include <chrono>
@@ -20,30 +22,13 @@ using Clock = std::chrono::steady_clock;
 
 // Why opening a connection failed, in the library's terms. setLastError turns
 // each into the system's own code, so the rest of the library never names one.
-enum class Failure {
-    Malformed,          // the host text is not an address or a name
-    UnknownName,        // no such name, or no such interface for a zone
-    LookupUnavailable,  // the name could not be looked up now, or not in time
-    Refused,            // nothing listens at the address
-    TimedOut,           // no connection or no greeting in time
-    HostUnreachable,    //
-    NetworkUnreachable, // or the address family is missing on this machine
-    Reset,              // the peer closed or reset before greeting
-    NotTheDevice,       // the greeting is not this device's
-    ProcessOutOfFiles,  //
-    SystemOutOfFiles,   //
-    OutOfMemory,        //
-    Other,              // anything else the system reported
-};
+using Failure = tarnwick::platform::ConnectFailure;
+using tarnwick::platform::setLastError;
 
 // Thrown by the steps of opening a connection.
 struct ConnectError {
     Failure failure;
 };
-
-// Leaves `failure` where the caller of ConnectA looks for it: errno on Linux,
-// the thread's last error (a Winsock code) on Windows.
-void setLastError(Failure failure);
 
 // One address to connect to, opaque outside the socket layer. Room for the
 // largest socket address of any family.

@@ -2,8 +2,8 @@
 // for a time, and for the request to stop, whichever comes first. A stop
 // request (SIGINT or SIGTERM on Linux; Ctrl+C, Ctrl+Break or closing the
 // console on Windows) always ends the wait, never slipping in just before it.
-// SimPollerPosix.cpp waits in ppoll with the stopping signals unblocked only
-// there; SimPollerWin32.cpp waits in WSAPoll with a loopback socket pair that
+// posix/SimPoller.cpp waits in ppoll with the stopping signals unblocked only
+// there; windows/SimPoller.cpp waits in WSAPoll with a loopback socket pair that
 // a stop request or the output's writer thread wakes.
 #pragma once
 

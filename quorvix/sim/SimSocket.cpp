@@ -1,17 +1,19 @@
 // The simulated device's sockets, the part that reads the same on every
 // system: the listener, its address, accepting and moving bytes. What the
-// systems do differently sits behind SimSocketNative.h.
+// systems do differently sits behind the platform's ServerSockets.h.
 #include "SimSocket.h"
 
+#include "ServerSockets.h"
 #include "SimOutput.h"
-#include "SimSocketNative.h"
 
 namespace quorvix::sim {
 
+namespace platform = tarnwick::platform;
+
 namespace {
 
-native::Raw rawOf(SocketHandle socket) {
-    return static_cast<native::Raw>(socket);
+platform::Raw rawOf(SocketHandle socket) {
+    return static_cast<platform::Raw>(socket);
 }
 
 // Makes one receive or send, `move`, again while a signal interrupts it: the
@@ -22,13 +24,26 @@ template <typename Move> long uninterrupted(Move move) {
         if (n >= 0) {
             return n;
         }
-        if (const int code = sockets::lastError(); !sockets::interrupted(code)) {
-            return sockets::wouldBlock(code) ? WouldBlock : Failed;
+        if (const int code = platform::lastError(); !platform::interrupted(code)) {
+            return platform::wouldBlock(code) ? WouldBlock : Failed;
         }
     }
 }
 
 } // namespace
+
+bool startSockets() {
+    const int status = platform::startSockets().status;
+    if (status != 0) {
+        printError("cannot start Winsock: " + platform::errorText(status));
+        return false;
+    }
+    return true;
+}
+
+std::size_t clientCapacity() {
+    return platform::socketCapacity();
+}
 
 SocketHandle openListener(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
@@ -39,32 +54,32 @@ SocketHandle openListener(const std::string& host, std::uint16_t port) {
     addrinfo* addresses = nullptr;
     const int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
     if (status != 0) {
-        printError("cannot resolve '" + host + "': " + native::lookupErrorText(status));
+        printError("cannot resolve '" + host + "': " + platform::lookupErrorText(status));
         return InvalidSocket;
     }
-    native::Raw listener = native::InvalidRaw;
+    platform::Raw listener = platform::InvalidRaw;
     int lastError = 0;
     for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
-        const native::Raw socket = native::openListening(*address);
-        if (socket == native::InvalidRaw) {
-            lastError = sockets::lastError();
+        const platform::Raw socket = platform::openListening(*address);
+        if (socket == platform::InvalidRaw) {
+            lastError = platform::lastError();
             continue;
         }
         // The system's longest queue of connections not yet accepted, so that
         // many clients connecting at once are not held back by lost handshakes.
-        if (::bind(socket, address->ai_addr, static_cast<native::Length>(address->ai_addrlen)) ==
+        if (::bind(socket, address->ai_addr, static_cast<platform::Length>(address->ai_addrlen)) ==
                 0 &&
             ::listen(socket, SOMAXCONN) == 0) {
             listener = socket;
             break;
         }
-        lastError = sockets::lastError();
-        native::close(socket);
+        lastError = platform::lastError();
+        platform::close(socket);
     }
     ::freeaddrinfo(addresses);
-    if (listener == native::InvalidRaw) {
+    if (listener == platform::InvalidRaw) {
         printError("cannot listen on '" + host + "' port " + decimal(port) + ": " +
-                   native::errorText(lastError));
+                   platform::errorText(lastError));
         return InvalidSocket;
     }
     return static_cast<SocketHandle>(listener);
@@ -72,7 +87,7 @@ SocketHandle openListener(const std::string& host, std::uint16_t port) {
 
 std::string boundAddress(SocketHandle listener) {
     sockaddr_storage address{};
-    native::Length length = sizeof address;
+    platform::Length length = sizeof address;
     ::getsockname(rawOf(listener), reinterpret_cast<sockaddr*>(&address), &length);
     char host[NI_MAXHOST] = {};
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host,
@@ -90,12 +105,12 @@ std::string boundAddress(SocketHandle listener) {
 
 Accepted acceptClient(SocketHandle listener) {
     Accepted result;
-    const native::Raw socket = native::acceptOne(rawOf(listener));
-    if (socket == native::InvalidRaw) {
-        const int code = sockets::lastError();
-        if (native::outOfResources(code)) {
+    const platform::Raw socket = platform::acceptOne(rawOf(listener));
+    if (socket == platform::InvalidRaw) {
+        const int code = platform::lastError();
+        if (platform::outOfResources(code)) {
             result.status = AcceptStatus::OutOfResources;
-            result.error = native::errorText(code);
+            result.error = platform::errorText(code);
         }
         // Nothing left to accept, or a client that reset before being
         // accepted: try again at the next readiness.
@@ -109,15 +124,15 @@ Accepted acceptClient(SocketHandle listener) {
 }
 
 long receiveSome(SocketHandle socket, std::uint8_t* data, std::size_t size) {
-    return uninterrupted([&] { return native::receive(rawOf(socket), data, size); });
+    return uninterrupted([&] { return platform::receive(rawOf(socket), data, size); });
 }
 
 long sendSome(SocketHandle socket, const std::uint8_t* data, std::size_t size) {
-    return uninterrupted([&] { return native::send(rawOf(socket), data, size); });
+    return uninterrupted([&] { return platform::send(rawOf(socket), data, size); });
 }
 
 void closeSocket(SocketHandle socket) {
-    native::close(rawOf(socket));
+    platform::close(rawOf(socket));
 }
 
 } // namespace quorvix::sim

@@ -1,8 +1,7 @@
 // The simulated device's socket layer: the only code of the simulator that
 // calls the system's socket API, so that SimServer reads the same on every
 // system. SimSocket.cpp is written once for every system, over the few
-// primitives of SimSocketNative.h that SimSocketPosix.cpp gives on Linux and
-// SimSocketWin32.cpp on Windows. Every socket it hands out is non-blocking.
+// primitives of the platform's ServerSockets.h. Every socket it hands out is non-blocking.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "RefusingPort.h"
 #include "SimulatedDevice.h"
 #include "StatusTexts.h"
-#include "SystemAccess.h"
+#include "SystemError.h"
 
 #include <bit>
 #include <cerrno>
@@ -299,7 +299,7 @@ TEST(CommandLine, AFailedConnectionNamesTheHostAndTheSystemsReason) {
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(withoutCarriageReturns(run.err),
               "tarnwick-cli: " + refusing.hostText() +
-                  ": could not connect: " + systemErrorText(refused) + " (error " +
+                  ": could not connect: " + platform::systemErrorText(refused) + " (error " +
                   std::to_string(refused) + "); nothing was sent\n");
 }
 

@@ -4,7 +4,7 @@
 
 #include "ControlTexts.h"
 #include "RangeTable.h"
-#include "SystemAccess.h"
+#include "SystemError.h"
 
 #include <bit>
 #include <cerrno>
@@ -176,7 +176,7 @@ TEST(CalibrationFile, ReadingNamesWhyAFileCannotBeRead) {
 #else
     const std::uint32_t notFound = ENOENT;
 #endif
-    const std::string missingReason = systemErrorText(notFound);
+    const std::string missingReason = platform::systemErrorText(notFound);
     EXPECT_FALSE(missingReason.empty());
     EXPECT_EQ(readingRefusal((folder / "missing.csv").string()),
               "cannot be opened for reading: " + missingReason);

@@ -2,10 +2,10 @@
 // the device, and the same texts are malformed before any socket is opened,
 // whatever the platform's own address conversion would make of them. Built
 // into quorvix-tests on Linux and into quorvix-dll-tests for Windows.
-#include "LastError.h"
 #include "Quorvix.h"
 #include "QuorvixHostText.h"
 #include "SimulatedDevice.h"
+#include "SystemError.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -94,9 +94,9 @@ TEST(NumericAddress, UnspecifiedAndPaddedAddressesAreMalformedOnEveryPlatform) {
     for (const auto& [host, reaches] : cases) {
         SCOPED_TRACE(host);
         const auto before = device.writes().size();
-        clearLastError();
+        platform::clearLastError();
         const std::uint32_t handle = ConnectA(host.c_str(), 0);
-        const std::uint32_t error = readLastError();
+        const std::uint32_t error = platform::readLastError();
         if (!reaches) {
             EXPECT_EQ(handle, 0u);
             EXPECT_EQ(error, MalformedCode);

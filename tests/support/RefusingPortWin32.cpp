@@ -1,5 +1,5 @@
 #include "RefusingPort.h"
-#include "SocketSystem.h"
+#include "Sockets.h"
 
 #include <stdexcept>
 #include <winsock2.h>
@@ -7,7 +7,7 @@
 namespace tarnwick {
 
 RefusingPort::RefusingPort() {
-    if (quorvix::sockets::startWinsock().status != 0) {
+    if (tarnwick::platform::startSockets().status != 0) {
         throw std::runtime_error("WSAStartup failed");
     }
     const SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

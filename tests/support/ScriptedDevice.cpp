@@ -1,7 +1,7 @@
 #include "ScriptedDevice.h"
 
 #include "QuorvixWire.h"
-#include "SocketSystem.h"
+#include "Sockets.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -79,7 +79,7 @@ ScriptedDevice::ScriptedDevice(std::size_t replyBytes, Then then, int clients)
     , then_(then)
     , clients_(clients) {
 #if defined(_WIN32)
-    if (quorvix::sockets::startWinsock().status != 0) {
+    if (tarnwick::platform::startSockets().status != 0) {
         throw std::runtime_error("WSAStartup failed");
     }
 #endif

@@ -6,7 +6,7 @@
 // stop the device.
 #include "DeviceTimes.h"
 #include "SimulatedDevice.h"
-#include "SocketSystem.h"
+#include "Sockets.h"
 
 #include <charconv>
 #include <cstdio>
@@ -35,7 +35,7 @@ std::string socketError(std::string_view what) {
 }
 
 void startWinsock() {
-    if (quorvix::sockets::startWinsock().status != 0) {
+    if (tarnwick::platform::startSockets().status != 0) {
         throw std::runtime_error("WSAStartup failed");
     }
 }

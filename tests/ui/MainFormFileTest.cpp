@@ -6,7 +6,7 @@
 #include "ControlTexts.h"
 #include "RangeTable.h"
 #include "SimulatedDevice.h"
-#include "SystemAccess.h"
+#include "SystemError.h"
 #include "UiTestSupport.h"
 #include "UiTests.h"
 
@@ -212,7 +212,8 @@ private Q_SLOTS:
             "file that names each one; to write only some ranges, use tarnwick-cli write.";
         const std::vector<std::pair<std::string, std::string>> cases = {
             {twice, twice + ":3: range 2 given twice (first on line 2)"},
-            {missing, missing + ": cannot be opened for reading: " + systemErrorText(ENOENT) + "."},
+            {missing, missing + ": cannot be opened for reading: " +
+                          platform::systemErrorText(ENOENT) + "."},
             {partial, partial + ": ranges 0, 1, 2, 4, 5, 6, 7 are not" + window},
             {latin1.path(), folder.path().toStdString() +
                                 "/caf\\xe9.csv: ranges 1, 2, 3, 4, 5, 6, 7 are not" + window},

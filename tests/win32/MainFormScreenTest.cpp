@@ -71,7 +71,7 @@ TEST(MainFormScreenTest, ConnectingNoticeIsOnTheScreenDuringTheCall) {
     SimulatedDevice device({"--delay-ms", "1500"});
     TMainForm form(*Application);
     form.quitOnClose = false;
-    SetWindowTextW(form.HostEdit, toWide(device.hostText()).c_str());
+    SetWindowTextW(form.HostEdit, platform::toWide(device.hostText()).c_str());
     form.show(SW_SHOWNORMAL);
     SetForegroundWindow(form.Form);
 

@@ -142,7 +142,7 @@ TEST_F(MainFormTest, ScreenReadersReadEachControlsName) {
     SetWindowTextW(form->RangeFrames[0]->ScaleEdit, L"2.5");
     for (std::size_t code = 0; code < RangeNames.size(); ++code) {
         SCOPED_TRACE(code);
-        const std::wstring range = toWide(RangeNames[code]);
+        const std::wstring range = platform::toWide(RangeNames[code]);
         EXPECT_EQ(accessibleName(form->RangeFrames[code]->ScaleEdit), L"Scale " + range);
         EXPECT_EQ(accessibleName(form->RangeFrames[code]->OffsetEdit), L"Offset " + range);
     }
@@ -328,7 +328,7 @@ TEST_F(MainFormTest, HiddenButtonsAreSkippedAndLeaveNoFocus) {
     // Enter on the focused Connect button clicks it; it hides, and its
     // replacement does not take the focus.
     SimulatedDevice device;
-    SetWindowTextW(form->HostEdit, toWide(device.hostText()).c_str());
+    SetWindowTextW(form->HostEdit, platform::toWide(device.hostText()).c_str());
     pressKey(*form, VK_TAB);
     ASSERT_EQ(GetFocus(), form->ConnectButton);
     pressKey(*form, VK_RETURN);
@@ -409,7 +409,7 @@ TEST_F(MainFormTest, OpensACalibrationFileIntoTheRows) {
     std::filesystem::create_directories(folder);
     const auto write = [&](const char* name, const std::string& content) {
         std::ofstream(folder / name, std::ios::binary) << content;
-        return toUtf8((folder / name).wstring());
+        return platform::toUtf8((folder / name).wstring());
     };
     const std::string bad = write("bad.csv", "range,scale,offset\n9,1,0\n");
     const std::string partial = write("partial.csv", "range,scale,offset\n3,0.998,0.0012\n");
@@ -437,7 +437,7 @@ TEST_F(MainFormTest, OpensACalibrationFileIntoTheRows) {
         shownBoxes.clear();
         form->openCalibrationFile(path);
         ASSERT_EQ(shownBoxes.size(), 1u);
-        EXPECT_EQ(toUtf8(shownBoxes.front().text), message);
+        EXPECT_EQ(platform::toUtf8(shownBoxes.front().text), message);
         for (const TRangeFrame* row : form->RangeFrames) {
             EXPECT_EQ(textOf(row->ScaleEdit), "1");
             EXPECT_EQ(textOf(row->OffsetEdit), "0");
@@ -466,7 +466,7 @@ TEST_F(MainFormTest, OpensACalibrationFileIntoTheRows) {
 
     // Update sends what tarnwick-cli write would for the file.
     SimulatedDevice device;
-    SetWindowTextW(form->HostEdit, toWide(device.hostText()).c_str());
+    SetWindowTextW(form->HostEdit, platform::toWide(device.hostText()).c_str());
     SendMessageW(form->Form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(form->ConnectButton), BN_CLICKED),
                  reinterpret_cast<LPARAM>(form->ConnectButton));
     ASSERT_NE(form->link().deviceHandle(), 0u);

@@ -58,13 +58,13 @@ bool Win32WindowDriver::connected() {
 std::vector<std::string> Win32WindowDriver::takeErrorBoxes() {
     std::vector<std::string> texts;
     for (; errorBoxesTaken_ < errorBoxes.size(); ++errorBoxesTaken_) {
-        texts.push_back(toUtf8(errorBoxes[errorBoxesTaken_].text));
+        texts.push_back(platform::toUtf8(errorBoxes[errorBoxesTaken_].text));
     }
     return texts;
 }
 
 void Win32WindowDriver::typeInto(HWND field, const std::string& text) {
-    SetWindowTextW(field, toWide(text).c_str());
+    SetWindowTextW(field, platform::toWide(text).c_str());
     pump(*form_);
 }
 

@@ -1,12 +1,12 @@
-// The simulated device's sockets, the system's side on POSIX systems (Linux).
-#include "SimSocketNative.h"
+// The simulated device's side of the sockets on POSIX systems (Linux).
+#include "ServerSockets.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace quorvix::sim {
+namespace tarnwick::platform {
 
 namespace {
 
@@ -17,13 +17,9 @@ constexpr rlim_t ReservedDescriptors = 16;
 
 } // namespace
 
-bool startSockets() {
-    return true;
-}
-
 // Raises the soft descriptor limit to the hard one and returns how many
 // clients that leaves room for.
-std::size_t clientCapacity() {
+std::size_t socketCapacity() {
     // Without a limit to read, as many as any bench has had.
     constexpr std::size_t Fallback = 256;
     // An unlimited limit still has an end: past a million clients the poll
@@ -47,8 +43,6 @@ std::size_t clientCapacity() {
                ? static_cast<std::size_t>(limit.rlim_cur - ReservedDescriptors)
                : 1;
 }
-
-namespace native {
 
 bool outOfResources(int code) {
     return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
@@ -78,18 +72,4 @@ Raw acceptOne(Raw listener) {
     return ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 }
 
-long receive(Raw socket, std::uint8_t* data, std::size_t size) {
-    return ::recv(socket, data, size, 0);
-}
-
-long send(Raw socket, const std::uint8_t* data, std::size_t size) {
-    return ::send(socket, data, size, MSG_NOSIGNAL);
-}
-
-void close(Raw socket) {
-    ::close(socket);
-}
-
-} // namespace native
-
-} // namespace quorvix::sim
+} // namespace tarnwick::platform

@@ -1,10 +1,9 @@
-// The simulated device's sockets, the system's side on Windows, over Winsock 2.
-#include "SimOutput.h"
-#include "SimSocketNative.h"
+// The simulated device's side of the sockets on Windows, over Winsock 2.
+#include "ServerSockets.h"
 
 #include <algorithm>
 
-namespace quorvix::sim {
+namespace tarnwick::platform {
 
 namespace {
 
@@ -14,29 +13,16 @@ constexpr std::size_t ReservedSockets = 16;
 // Winsock 2 sets no limit of its own (iMaxSockets is 0 or a mere hint); this
 // is as many as the Linux device serves under the usual limit of 1024.
 constexpr std::size_t DefaultCapacity = 1008;
-// Neither a receive nor a send takes more than an int can count.
-constexpr std::size_t MaxTransfer = 1 << 30;
 
 } // namespace
 
-bool startSockets() {
-    const int status = sockets::startWinsock().status;
-    if (status != 0) {
-        printError("cannot start Winsock: " + native::errorText(status));
-        return false;
-    }
-    return true;
-}
-
-std::size_t clientCapacity() {
-    const std::size_t maxSockets = sockets::startWinsock().maxSockets;
+std::size_t socketCapacity() {
+    const std::size_t maxSockets = startSockets().maxSockets;
     if (maxSockets > ReservedSockets) {
         return std::min<std::size_t>(maxSockets - ReservedSockets, DefaultCapacity);
     }
     return DefaultCapacity;
 }
-
-namespace native {
 
 bool outOfResources(int code) {
     return code == WSAEMFILE || code == WSAENOBUFS;
@@ -53,7 +39,7 @@ std::string errorText(int code) {
         message.pop_back();
     }
     return (message.empty() ? "Winsock error" : message) + " (" +
-           decimal(static_cast<unsigned>(code)) + ")";
+           std::to_string(static_cast<unsigned>(code)) + ")";
 }
 
 std::string lookupErrorText(int status) {
@@ -87,20 +73,4 @@ Raw acceptOne(Raw listener) {
     return ::accept(listener, nullptr, nullptr);
 }
 
-long receive(Raw socket, std::uint8_t* data, std::size_t size) {
-    return ::recv(socket, reinterpret_cast<char*>(data),
-                  static_cast<int>(std::min(size, MaxTransfer)), 0);
-}
-
-long send(Raw socket, const std::uint8_t* data, std::size_t size) {
-    return ::send(socket, reinterpret_cast<const char*>(data),
-                  static_cast<int>(std::min(size, MaxTransfer)), 0);
-}
-
-void close(Raw socket) {
-    ::closesocket(socket);
-}
-
-} // namespace native
-
-} // namespace quorvix::sim
+} // namespace tarnwick::platform

@@ -1,4 +1,5 @@
 #include "SimOutput.h"
+
 #include "SimPoller.h"
 
 #include <algorithm>

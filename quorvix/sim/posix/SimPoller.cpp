@@ -1,5 +1,6 @@
-#include "SimOutput.h"
 #include "SimPoller.h"
+
+#include "SimOutput.h"
 
 #include <algorithm>
 #include <cerrno>

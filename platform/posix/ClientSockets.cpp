@@ -1,5 +1,5 @@
-// The socket layer's system side on POSIX systems (Linux).
-#include "SocketNative.h"
+// The device library's side of the sockets on POSIX systems (Linux).
+#include "ClientSockets.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,17 +8,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace quorvix::net {
+namespace tarnwick::platform {
 
 namespace {
-
-// Neither send nor receive may raise SIGPIPE inside the host program when the
-// device resets the connection; the error comes back as EPIPE instead.
-#if defined(MSG_NOSIGNAL)
-constexpr int NoSignal = MSG_NOSIGNAL;
-#else
-constexpr int NoSignal = 0; // systems without it use SO_NOSIGPIPE, set in openStream
-#endif
 
 bool setTimeout(int fd, int option, std::chrono::milliseconds timeout) {
     timeval value{};
@@ -33,99 +25,95 @@ bool setTimeout(int fd, int option, std::chrono::milliseconds timeout) {
 
 } // namespace
 
-void setLastError(Failure failure) {
+void setLastError(ConnectFailure failure) {
     switch (failure) {
-    case Failure::Malformed:
+    case ConnectFailure::Malformed:
         errno = EINVAL;
         return;
-    case Failure::UnknownName:
+    case ConnectFailure::UnknownName:
         errno = ENXIO;
         return;
-    case Failure::LookupUnavailable:
+    case ConnectFailure::LookupUnavailable:
         errno = EAGAIN;
         return;
-    case Failure::Refused:
+    case ConnectFailure::Refused:
         errno = ECONNREFUSED;
         return;
-    case Failure::TimedOut:
+    case ConnectFailure::TimedOut:
         errno = ETIMEDOUT;
         return;
-    case Failure::HostUnreachable:
+    case ConnectFailure::HostUnreachable:
         errno = EHOSTUNREACH;
         return;
-    case Failure::NetworkUnreachable:
+    case ConnectFailure::NetworkUnreachable:
         errno = ENETUNREACH;
         return;
-    case Failure::Reset:
+    case ConnectFailure::Reset:
         errno = ECONNRESET;
         return;
-    case Failure::NotTheDevice:
+    case ConnectFailure::NotTheDevice:
         errno = EPROTO;
         return;
-    case Failure::ProcessOutOfFiles:
+    case ConnectFailure::ProcessOutOfFiles:
         errno = EMFILE;
         return;
-    case Failure::SystemOutOfFiles:
+    case ConnectFailure::SystemOutOfFiles:
         errno = ENFILE;
         return;
-    case Failure::OutOfMemory:
+    case ConnectFailure::OutOfMemory:
         errno = ENOMEM;
         return;
-    case Failure::Other:
+    case ConnectFailure::Other:
         break;
     }
     errno = EIO;
 }
 
-namespace native {
-
-void requireSockets() {}
-
 bool timedOut(int code) {
     // An expired SO_RCVTIMEO or SO_SNDTIMEO reports "would block".
-    return sockets::wouldBlock(code);
+    return wouldBlock(code);
 }
 
 bool connectPending(int code) {
     return code == EINPROGRESS || code == EINTR;
 }
 
-Failure failureOf(int code) {
+ConnectFailure failureOf(int code) {
     switch (code) {
     case EINVAL:
         // The address cannot be connected to as written: a link-local IPv6
         // address without its zone, for one.
-        return Failure::Malformed;
+        return ConnectFailure::Malformed;
     case ECONNREFUSED:
-        return Failure::Refused;
+        return ConnectFailure::Refused;
     case ETIMEDOUT:
-        return Failure::TimedOut;
+        return ConnectFailure::TimedOut;
     case EHOSTUNREACH:
     case EHOSTDOWN:
-        return Failure::HostUnreachable;
+        return ConnectFailure::HostUnreachable;
     case ENETUNREACH:
     case ENETDOWN:
     case EAFNOSUPPORT:
     case EADDRNOTAVAIL:
     case EPROTONOSUPPORT:
-        return Failure::NetworkUnreachable;
+        return ConnectFailure::NetworkUnreachable;
     case ECONNRESET:
     case ECONNABORTED:
     case EPIPE:
-        return Failure::Reset;
+        return ConnectFailure::Reset;
     case EMFILE:
-        return Failure::ProcessOutOfFiles;
+        return ConnectFailure::ProcessOutOfFiles;
     case ENFILE:
-        return Failure::SystemOutOfFiles;
+        return ConnectFailure::SystemOutOfFiles;
     case ENOMEM:
     case ENOBUFS:
-        return Failure::OutOfMemory;
+        return ConnectFailure::OutOfMemory;
     default:
-        return Failure::Other;
+        return ConnectFailure::Other;
     }
 }
 
-Failure lookupFailure(int status) {
+ConnectFailure lookupFailure(int status) {
     switch (status) {
     case EAI_NONAME:
 #ifdef EAI_NODATA
@@ -135,20 +123,20 @@ Failure lookupFailure(int status) {
     case EAI_ADDRFAMILY:
 #endif
     case EAI_FAIL:
-        return Failure::UnknownName;
+        return ConnectFailure::UnknownName;
     case EAI_AGAIN:
-        return Failure::LookupUnavailable;
+        return ConnectFailure::LookupUnavailable;
     case EAI_MEMORY:
-        return Failure::OutOfMemory;
+        return ConnectFailure::OutOfMemory;
     case EAI_SYSTEM: {
-        const Failure failure = failureOf(errno);
-        const bool resources = failure == Failure::ProcessOutOfFiles ||
-                               failure == Failure::SystemOutOfFiles ||
-                               failure == Failure::OutOfMemory;
-        return resources ? failure : Failure::Other;
+        const ConnectFailure failure = failureOf(errno);
+        const bool resources = failure == ConnectFailure::ProcessOutOfFiles ||
+                               failure == ConnectFailure::SystemOutOfFiles ||
+                               failure == ConnectFailure::OutOfMemory;
+        return resources ? failure : ConnectFailure::Other;
     }
     default:
-        return Failure::Malformed;
+        return ConnectFailure::Malformed;
     }
 }
 
@@ -172,15 +160,7 @@ bool blockWithTimeOut(Raw socket, std::chrono::milliseconds timeout) {
            setTimeout(socket, SO_RCVTIMEO, timeout) && setTimeout(socket, SO_SNDTIMEO, timeout);
 }
 
-long receive(Raw socket, std::uint8_t* data, std::size_t size) {
-    return ::recv(socket, data, size, 0);
-}
-
-long send(Raw socket, const std::uint8_t* data, std::size_t size) {
-    return ::send(socket, data, size, NoSignal);
-}
-
-Wait waitFor(Raw socket, Await what, Clock::time_point deadline) {
+Wait waitFor(Raw socket, Await what, SteadyClock::time_point deadline) {
     // A reset shows as readable here, and the receive that follows reports it.
     const short events = what == Await::Connected ? POLLOUT : POLLIN;
     for (;;) {
@@ -191,7 +171,7 @@ Wait waitFor(Raw socket, Await what, Clock::time_point deadline) {
         }
         if (ready == 0) {
             // poll may wake a little early; only a passed deadline counts.
-            if (Clock::now() >= deadline) {
+            if (SteadyClock::now() >= deadline) {
                 return Wait::TimedOut;
             }
             continue;
@@ -221,10 +201,4 @@ void shutdownBoth(Raw socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
 
-void close(Raw socket) {
-    ::close(socket);
-}
-
-} // namespace native
-
-} // namespace quorvix::net
+} // namespace tarnwick::platform

@@ -1,4 +1,4 @@
-#include "SystemAccess.h"
+#include "Files.h"
 
 #include <array>
 #include <cwctype>
@@ -6,18 +6,9 @@
 #include <string_view>
 #include <windows.h>
 
-namespace tarnwick {
+namespace tarnwick::platform {
 
 namespace {
-
-std::string utf8FromWide(std::wstring_view text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                        nullptr, nullptr);
-    return narrow;
-}
 
 // Windows opens CON, NUL, COM1 and the like in every folder and with any
 // extension ("C:\\data\\com1.csv" is the serial port), and a path into the
@@ -115,21 +106,4 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     }
 }
 
-std::string systemErrorText(std::uint32_t code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text),
-        0, nullptr);
-    std::wstring_view words(text, length);
-    // One line, without the line end and full stop Windows puts at the end.
-    while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
-                              words.back() == L' ' || words.back() == L'.')) {
-        words.remove_suffix(1);
-    }
-    std::string result = words.empty() ? "unknown error" : utf8FromWide(words);
-    LocalFree(text);
-    return result;
-}
-
-} // namespace tarnwick
+} // namespace tarnwick::platform

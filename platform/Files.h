@@ -1,13 +1,12 @@
-// What the calibration core asks of the system: a file's bytes and the text of
-// a system error code. Each system answers in a file of its own
-// (SystemAccessPosix.cpp, SystemAccessWin32.cpp).
+// Reading a whole file by its name, the way the calibration file is read:
+// regular files only, up to a limit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace tarnwick {
+namespace tarnwick::platform {
 
 struct FileBytes {
     enum class Fault {
@@ -29,9 +28,4 @@ struct FileBytes {
 // is refused at once, before any byte is read.
 FileBytes readRegularFile(const std::string& path, std::size_t limit);
 
-// The system's words for an error code (errno here, GetLastError or a
-// Winsock code on Windows), one line, without a final full stop:
-// "Connection refused".
-std::string systemErrorText(std::uint32_t code);
-
-} // namespace tarnwick
+} // namespace tarnwick::platform

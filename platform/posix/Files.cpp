@@ -1,13 +1,12 @@
-#include "SystemAccess.h"
+#include "Files.h"
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarnwick {
+namespace tarnwick::platform {
 
 namespace {
 
@@ -90,10 +89,4 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     }
 }
 
-std::string systemErrorText(std::uint32_t code) {
-    char text[256] = "";
-    // The GNU strerror_r returns its text, which need not be in `text`.
-    return ::strerror_r(static_cast<int>(code), text, sizeof text);
-}
-
-} // namespace tarnwick
+} // namespace tarnwick::platform

@@ -1,15 +1,15 @@
-// The socket layer's system side on Windows, over Winsock 2.
+// The device library's side of the sockets on Windows, over Winsock 2.
 
 // Declares rand_s in stdlib.h, whichever header includes it first: the
 // system's random source through the C runtime, so the DLL imports nothing
 // more.
 #define _CRT_RAND_S
 
-#include "SocketNative.h"
+#include "ClientSockets.h"
 
 #include <cstdlib>
 
-namespace quorvix::net {
+namespace tarnwick::platform {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool setBlocking(SOCKET socket, bool blocking) {
 // has ended either way) or the deadline passes. select, not WSAPoll: WSAPoll
 // on older Windows never reports a failed connect, so that would wait out
 // the whole deadline against a refusing port.
-native::Wait selectFor(SOCKET socket, bool forConnect, Clock::time_point deadline) {
+Wait selectFor(SOCKET socket, bool forConnect, SteadyClock::time_point deadline) {
     for (;;) {
         fd_set ready;
         fd_set failed;
@@ -38,19 +38,19 @@ native::Wait selectFor(SOCKET socket, bool forConnect, Clock::time_point deadlin
         FD_ZERO(&failed);
         FD_SET(socket, &ready);
         FD_SET(socket, &failed);
-        const long left = static_cast<long>(native::msUntil(deadline));
+        const long left = static_cast<long>(msUntil(deadline));
         timeval timeout{left / 1000, left % 1000 * 1000};
         const int count = forConnect ? ::select(0, nullptr, &ready, &failed, &timeout)
                                      : ::select(0, &ready, nullptr, &failed, &timeout);
         if (count > 0) {
-            return native::Wait::Ready;
+            return Wait::Ready;
         }
         if (count == SOCKET_ERROR) {
-            return native::Wait::Failed;
+            return Wait::Failed;
         }
         // select may wake a little early; only a passed deadline counts.
-        if (Clock::now() >= deadline) {
-            return native::Wait::TimedOut;
+        if (SteadyClock::now() >= deadline) {
+            return Wait::TimedOut;
         }
     }
 }
@@ -58,147 +58,137 @@ native::Wait selectFor(SOCKET socket, bool forConnect, Clock::time_point deadlin
 // WSAPoll, not select: it tells a reset from an orderly end even where recv
 // does not (Wine answers recv after a reset with the end of the stream), so a
 // reset in the middle of a reply is a reset here as well.
-native::Wait pollForReset(SOCKET socket, Clock::time_point deadline) {
+Wait pollForReset(SOCKET socket, SteadyClock::time_point deadline) {
     for (;;) {
         WSAPOLLFD entry{socket, POLLRDNORM, 0};
-        const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(native::msUntil(deadline)));
+        const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(msUntil(deadline)));
         if (ready == SOCKET_ERROR) {
-            return native::Wait::Failed;
+            return Wait::Failed;
         }
         if (ready == 0) {
             // WSAPoll may wake a little early; only a passed deadline counts.
-            if (Clock::now() >= deadline) {
-                return native::Wait::TimedOut;
+            if (SteadyClock::now() >= deadline) {
+                return Wait::TimedOut;
             }
             continue;
         }
         // Bytes that came before the error are read first.
         if ((entry.revents & POLLRDNORM) == 0 && (entry.revents & (POLLERR | POLLNVAL)) != 0) {
             ::WSASetLastError(WSAECONNRESET);
-            return native::Wait::Failed;
+            return Wait::Failed;
         }
-        return native::Wait::Ready;
+        return Wait::Ready;
     }
 }
 
 } // namespace
 
-void setLastError(Failure failure) {
+void setLastError(ConnectFailure failure) {
     // One Winsock code per failure, as the system itself would report it.
     DWORD code = WSASYSCALLFAILURE;
     switch (failure) {
-    case Failure::Malformed:
+    case ConnectFailure::Malformed:
         code = WSAEINVAL;
         break;
-    case Failure::UnknownName:
+    case ConnectFailure::UnknownName:
         code = WSAHOST_NOT_FOUND;
         break;
-    case Failure::LookupUnavailable:
+    case ConnectFailure::LookupUnavailable:
         code = WSATRY_AGAIN;
         break;
-    case Failure::Refused:
+    case ConnectFailure::Refused:
         code = WSAECONNREFUSED;
         break;
-    case Failure::TimedOut:
+    case ConnectFailure::TimedOut:
         code = WSAETIMEDOUT;
         break;
-    case Failure::HostUnreachable:
+    case ConnectFailure::HostUnreachable:
         code = WSAEHOSTUNREACH;
         break;
-    case Failure::NetworkUnreachable:
+    case ConnectFailure::NetworkUnreachable:
         code = WSAENETUNREACH;
         break;
-    case Failure::Reset:
+    case ConnectFailure::Reset:
         code = WSAECONNRESET;
         break;
-    case Failure::NotTheDevice:
+    case ConnectFailure::NotTheDevice:
         // Winsock has no "protocol error"; the peer does not speak ours.
         code = WSAEPROTONOSUPPORT;
         break;
-    case Failure::ProcessOutOfFiles:
-    case Failure::SystemOutOfFiles:
+    case ConnectFailure::ProcessOutOfFiles:
+    case ConnectFailure::SystemOutOfFiles:
         // Windows counts sockets per system only.
         code = WSAEMFILE;
         break;
-    case Failure::OutOfMemory:
+    case ConnectFailure::OutOfMemory:
         code = WSAENOBUFS;
         break;
-    case Failure::Other:
+    case ConnectFailure::Other:
         break;
     }
     ::SetLastError(code);
 }
 
-namespace native {
-
-void requireSockets() {
-    // Started on first use rather than when the library loads, since nothing
-    // may wait inside the loader.
-    if (sockets::startWinsock().status != 0) {
-        throw ConnectError{Failure::Other};
-    }
-}
-
 bool timedOut(int code) {
     // Winsock reports the expiry of a socket time-out with a code of its own.
-    return code == WSAETIMEDOUT || sockets::wouldBlock(code);
+    return code == WSAETIMEDOUT || wouldBlock(code);
 }
 
 bool connectPending(int code) {
     return code == WSAEWOULDBLOCK;
 }
 
-Failure failureOf(int code) {
+ConnectFailure failureOf(int code) {
     switch (code) {
     case WSAEINVAL:
     case WSAEADDRNOTAVAIL:
         // The address cannot be connected to as written: the unspecified
         // address, or a link-local IPv6 address without its zone.
-        return Failure::Malformed;
+        return ConnectFailure::Malformed;
     case WSAECONNREFUSED:
-        return Failure::Refused;
+        return ConnectFailure::Refused;
     case WSAETIMEDOUT:
-        return Failure::TimedOut;
+        return ConnectFailure::TimedOut;
     case WSAEHOSTUNREACH:
     case WSAEHOSTDOWN:
-        return Failure::HostUnreachable;
+        return ConnectFailure::HostUnreachable;
     case WSAENETUNREACH:
     case WSAENETDOWN:
     case WSAEAFNOSUPPORT:
     case WSAEPFNOSUPPORT:
-        return Failure::NetworkUnreachable;
+        return ConnectFailure::NetworkUnreachable;
     case WSAECONNRESET:
     case WSAECONNABORTED:
     case WSAENETRESET:
     case WSAESHUTDOWN:
-        return Failure::Reset;
+        return ConnectFailure::Reset;
     case WSAEMFILE:
-        return Failure::ProcessOutOfFiles;
+        return ConnectFailure::ProcessOutOfFiles;
     case WSAENOBUFS:
     case WSA_NOT_ENOUGH_MEMORY:
-        return Failure::OutOfMemory;
+        return ConnectFailure::OutOfMemory;
     default:
-        return Failure::Other;
+        return ConnectFailure::Other;
     }
 }
 
-Failure lookupFailure(int status) {
+ConnectFailure lookupFailure(int status) {
     switch (status) {
     case WSAHOST_NOT_FOUND:
     case WSANO_DATA:
     case WSANO_RECOVERY:
-        return Failure::UnknownName;
+        return ConnectFailure::UnknownName;
     case WSATRY_AGAIN:
-        return Failure::LookupUnavailable;
+        return ConnectFailure::LookupUnavailable;
     case WSA_NOT_ENOUGH_MEMORY:
     case WSAENOBUFS:
-        return Failure::OutOfMemory;
+        return ConnectFailure::OutOfMemory;
     case WSAEMFILE:
-        return Failure::ProcessOutOfFiles;
+        return ConnectFailure::ProcessOutOfFiles;
     case WSAEINVAL:
-        return Failure::Malformed;
+        return ConnectFailure::Malformed;
     default:
-        return Failure::Other;
+        return ConnectFailure::Other;
     }
 }
 
@@ -230,15 +220,7 @@ bool blockWithTimeOut(Raw socket, std::chrono::milliseconds timeout) {
            setTimeout(socket, SO_SNDTIMEO, timeout);
 }
 
-long receive(Raw socket, std::uint8_t* data, std::size_t size) {
-    return ::recv(socket, reinterpret_cast<char*>(data), static_cast<int>(size), 0);
-}
-
-long send(Raw socket, const std::uint8_t* data, std::size_t size) {
-    return ::send(socket, reinterpret_cast<const char*>(data), static_cast<int>(size), 0);
-}
-
-Wait waitFor(Raw socket, Await what, Clock::time_point deadline) {
+Wait waitFor(Raw socket, Await what, SteadyClock::time_point deadline) {
     switch (what) {
     case Await::Connected:
         return selectFor(socket, true, deadline);
@@ -265,10 +247,4 @@ void shutdownBoth(Raw socket) {
     ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
 }
 
-void close(Raw socket) {
-    ::closesocket(socket);
-}
-
-} // namespace native
-
-} // namespace quorvix::net
+} // namespace tarnwick::platform

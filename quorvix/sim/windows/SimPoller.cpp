@@ -1,6 +1,7 @@
-#include "SimOutput.h"
 #include "SimPoller.h"
-#include "SocketSystem.h"
+
+#include "SimOutput.h"
+#include "Sockets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,7 +39,7 @@ std::string codeText(int code) {
 
 // Connects two sockets over loopback: Winsock has no socketpair.
 bool makeWakePair() {
-    if (sockets::startWinsock().status != 0) {
+    if (tarnwick::platform::startSockets().status != 0) {
         return false;
     }
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

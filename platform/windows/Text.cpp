@@ -1,8 +1,10 @@
+#include "Text.h"
+
 #include "WideText.h"
 
 #include <windows.h>
 
-namespace tarnwick {
+namespace tarnwick::platform {
 
 std::wstring toWide(std::string_view utf8) {
     if (utf8.empty()) {
@@ -29,4 +31,15 @@ std::string toUtf8(std::wstring_view wide) {
     return utf8;
 }
 
-} // namespace tarnwick
+std::string narrowSystemText(const std::string& utf8) {
+    // As Windows converts text typed into a narrow window.
+    const std::wstring wide = toWide(utf8);
+    const int wideSize = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideSize, converted.data(), size, nullptr, nullptr);
+    return converted;
+}
+
+} // namespace tarnwick::platform

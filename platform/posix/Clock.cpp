@@ -1,0 +1,11 @@
+#include "Clock.h"
+
+namespace tarnwick::platform {
+
+std::tm utcParts(std::time_t seconds) {
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    return parts;
+}
+
+} // namespace tarnwick::platform

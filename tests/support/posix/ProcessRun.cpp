@@ -1,0 +1,63 @@
+#include "ProcessRun.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarnwick {
+
+int runProcess(const std::string& program, const std::vector<std::string>& args,
+               const ProcessOutputs& outputs, std::optional<std::chrono::milliseconds> timeout) {
+    std::vector<std::string> copies{program};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputs.out) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputs.out->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (outputs.err) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, outputs.err->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    int status = 0;
+    if (!timeout) {
+        // Woken by the end itself, so that a benchmark's time holds no polling.
+        while (::waitpid(pid, &status, 0) < 0) {
+        }
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + *timeout;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+unsigned long currentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
+
+} // namespace tarnwick
