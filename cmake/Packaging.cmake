@@ -1,9 +1,11 @@
 # Debian packages from this build, made with `cpack` in the build folder:
 #
 #   tarnwick         the program, its desktop entry and its icons
+#   tarnwick-cli     the command line, its manual page and the sample file:
+#                    no toolkit, for a bench or a build server without a desktop
 #   quorvix-standin  our stand-in libquorvix.so and the simulated device
 #
-# The program needs a device library, named by the virtual package libquorvix.
+# Both programs need a device library, named by the virtual package libquorvix.
 # The stand-in provides it, and so would the device's own library package; the
 # stand-in conflicts with any other provider, so the two never lie side by side
 # and nobody takes the stand-in for the device's library. The version is the
@@ -25,7 +27,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/PackageOnlyFiles.cma
 
 # One package per install component.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL tarnwick quorvix-standin)
+set(CPACK_COMPONENTS_ALL tarnwick tarnwick-cli quorvix-standin)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 
 # Library dependencies as dpkg-shlibdeps finds them. libquorvix.so is ours and
@@ -37,14 +39,27 @@ set(CPACK_DEBIAN_TARNWICK_PACKAGE_NAME tarnwick)
 set(CPACK_DEBIAN_TARNWICK_PACKAGE_SECTION electronics)
 # The window needs Qt's X11 platform plugin, which its library packages leave
 # out; its designed font and the scalable face that stands in at other scales.
+# The command line comes with it, of the same version.
 set(CPACK_DEBIAN_TARNWICK_PACKAGE_DEPENDS
-    "libquorvix, qt6-qpa-plugins, fonts-wine, fonts-liberation | fonts-liberation2")
+    "libquorvix, tarnwick-cli (= ${PROJECT_VERSION}), qt6-qpa-plugins, fonts-wine, fonts-liberation | fonts-liberation2")
 set(CPACK_COMPONENT_TARNWICK_DESCRIPTION
     "calibrate a network analog input device by hand
 Tarnwick writes a scale and an offset for each of the eight input ranges of a
 network-attached analog input device, exactly as typed, and reports the
 outcome in its window's caption. It reaches the device through the device's
 client library (virtual package libquorvix).")
+
+set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_NAME tarnwick-cli)
+set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_SECTION electronics)
+# What dpkg-shlibdeps finds (the C++ runtime) and the device library: no toolkit.
+set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_DEPENDS libquorvix)
+set(CPACK_COMPONENT_TARNWICK-CLI_DESCRIPTION
+    "calibrate a network analog input device from the command line
+tarnwick-cli checks a calibration file (a scale and an offset per input range,
+in CSV) and writes it into a network-attached analog input device, converting
+each entry exactly as Tarnwick's window does. It needs no display and no
+toolkit; it reaches the device through the device's client library (virtual
+package libquorvix).")
 
 set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_NAME quorvix-standin)
 set(CPACK_DEBIAN_QUORVIX-STANDIN_PACKAGE_SECTION electronics)

@@ -1,9 +1,9 @@
 # Renders one of the Markdown guides of doc/ as the plain text that a package
 # carries for one platform: the parts marked for the other platform left out,
 # headings underlined, paragraphs and list items wrapped at 76 columns, each
-# table row as a block of its own (a table does not fit a text window), and
-# code, emphasis and link marks dropped. Windows gets CRLF line ends, which
-# every Windows editor shows as lines.
+# table row as a block of its own (a table does not fit a text window) under
+# its first column's heading, and code, emphasis and link marks dropped.
+# Windows gets CRLF line ends, which every Windows editor shows as lines.
 #
 #   cmake -DINPUT=doc/guide.md -DOUTPUT=README.txt -DPLATFORM=linux|windows -P TextGuide.cmake
 #
@@ -139,6 +139,11 @@ foreach(line IN LISTS lines)
         table_cells("${line}" cells)
         if(tableHeader STREQUAL "")
             set(tableHeader "${cells}")
+            # The rows below are named by their first cell alone: its column's
+            # heading stands once above them.
+            list(GET cells 0 heading)
+            emit_wrapped("${heading}:" "" "")
+            list(APPEND out "")
         elseif(NOT line MATCHES "^[ \t|:-]+$")
             # The first cell names the row; the others follow under it, each
             # after its column's heading.

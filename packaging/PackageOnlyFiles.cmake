@@ -1,4 +1,4 @@
-# Run by cpack once both packages are staged: adds the files that only a Debian
+# Run by cpack once the packages are staged: adds the files that only a Debian
 # package carries, its copyright and its lintian overrides, so that no
 # `cmake --install` ever puts them into a prefix.
 cmake_minimum_required(VERSION 3.25)
@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # complete already.
 unset(ENV{DESTDIR})
 
-foreach(package tarnwick quorvix-standin)
+foreach(package tarnwick tarnwick-cli quorvix-standin)
     set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${package}${CPACK_PACKAGING_INSTALL_PREFIX}")
     if(NOT IS_DIRECTORY "${root}")
         message(FATAL_ERROR "cpack staged no ${package} in ${root}")

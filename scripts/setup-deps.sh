@@ -38,6 +38,9 @@ test_packages=(
     # The 32-bit Windows build's suites, in an emulated machine with 32-bit
     # Wine, made from Debian's packages (scripts/windows32-guest.sh).
     mmdebstrap qemu-system-x86 e2fsprogs
+    # Reading the command line's JSON reports back, in its tests: header-only,
+    # and the Windows builds take a copy of the headers.
+    nlohmann-json3-dev
 )
 
 case "${1:-test}" in

@@ -1,9 +1,9 @@
 // tarnwick-cli as a user and a script meet it: its exit codes, what it says
 // where, and the JSON report read back and compared with what the device
 // itself printed for each write.
-#include "JsonReader.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
+#include "ReadJson.h"
 #include "RefusingPort.h"
 #include "SimulatedDevice.h"
 #include "StatusTexts.h"
@@ -35,10 +35,8 @@ std::uint64_t bitsOf(const std::string& hex) {
     return value;
 }
 
-std::uint64_t numberBits(const JsonValue& number) {
-    double value = 0;
-    std::from_chars(number.text.data(), number.text.data() + number.text.size(), value);
-    return std::bit_cast<std::uint64_t>(value);
+std::uint64_t numberBits(const nlohmann::json& number) {
+    return std::bit_cast<std::uint64_t>(number.get<double>());
 }
 
 std::string withoutCarriageReturns(std::string text) {
@@ -112,13 +110,13 @@ TEST(CommandLine, ABadFileSendsNothingAndExits1) {
                       ":5: offset of range 2: Floating point overflow; nothing was sent to " +
                       device.hostText() + "\n");
         if (json) {
-            const JsonValue report = readJson(run.out);
-            EXPECT_EQ(report["outcome"].text, "bad-file");
-            EXPECT_EQ(report["exitCode"].text, "1");
-            EXPECT_TRUE(report["status"].isNull());
-            EXPECT_EQ(report["error"].text,
+            const nlohmann::json report = readJson(run.out);
+            EXPECT_EQ(report.at("outcome"), "bad-file");
+            EXPECT_EQ(report.at("exitCode"), 1);
+            EXPECT_TRUE(report.at("status").is_null());
+            EXPECT_EQ(report.at("error"),
                       file.path() + ":5: offset of range 2: Floating point overflow");
-            EXPECT_TRUE(report["ranges"].items.empty());
+            EXPECT_EQ(report.at("ranges"), nlohmann::json::array());
         } else {
             EXPECT_EQ(run.out, "");
         }
@@ -128,16 +126,31 @@ TEST(CommandLine, ABadFileSendsNothingAndExits1) {
     EXPECT_EQ(device.errorLines(), std::vector<std::string>{});
 }
 
+// The reports' reader keeps a zero's sign, which the parser alone drops, and
+// matches each number with its text past strings that hold numbers and quotes.
+TEST(CommandLine, TheReportsReaderKeepsTheSignOfZero) {
+    const nlohmann::json read =
+        readJson(R"({"a": "\"-0", "b": [-0, 0, -0.0, 1e-3], "c": -0, "d": "-0"})");
+    EXPECT_EQ(numberBits(read.at("b").at(0)), 0x8000000000000000u);
+    EXPECT_EQ(numberBits(read.at("b").at(1)), 0u);
+    EXPECT_EQ(numberBits(read.at("b").at(2)), 0x8000000000000000u);
+    EXPECT_EQ(numberBits(read.at("b").at(3)), std::bit_cast<std::uint64_t>(1e-3));
+    EXPECT_EQ(numberBits(read.at("c")), 0x8000000000000000u);
+    EXPECT_EQ(read.at("d"), "-0");
+    EXPECT_THROW(readJson(R"({"a": 1,})"), nlohmann::json::exception);
+    EXPECT_THROW(readJson("{\"a\": \"\xff\"}"), nlohmann::json::exception);
+}
+
 // A control character and a byte that is not UTF-8, quoted by the error,
 // leave the document valid: one escaped, the other replaced.
 TEST(CommandLine, TheJsonReportStaysValidWhateverTheFileHolds) {
     const TemporaryFile file("bytes.csv", Header + "0,1\x01\xff,0\n");
     const ProgramRun run = runCli({"check", "--json", file.path()});
     EXPECT_EQ(run.exitStatus, 1);
-    const JsonValue report = readJson(run.out);
-    EXPECT_EQ(report["error"].text, file.path() + ":2: scale of range 0: '1\x01\xEF\xBF\xBD' "
-                                                  "is not a valid floating point value");
-    EXPECT_EQ(report["outcome"].text, "bad-file");
+    const nlohmann::json report = readJson(run.out);
+    EXPECT_EQ(report.at("error"), file.path() + ":2: scale of range 0: '1\x01\xEF\xBF\xBD' "
+                                                "is not a valid floating point value");
+    EXPECT_EQ(report.at("outcome"), "bad-file");
 }
 
 // Edge values reach the device bit for bit, the report says exactly what was
@@ -162,22 +175,22 @@ TEST(CommandLine, TheJsonReportMatchesWhatTheDeviceAnswered) {
                   ": the device refused 2 of 5 ranges (2, 5); the others were written\n");
 
     const std::vector<std::string> lines = device.waitForWrites(5);
-    const JsonValue report = readJson(run.out);
-    EXPECT_EQ(report["program"].text, "tarnwick-cli");
-    EXPECT_EQ(report["command"].text, "write");
-    EXPECT_EQ(report["host"].text, device.hostText());
-    EXPECT_EQ(report["file"].text, file.path());
-    EXPECT_TRUE(
-        std::regex_match(report["time"].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
-        << report["time"].text;
-    EXPECT_EQ(report["outcome"].text, "refused");
-    EXPECT_EQ(report["exitCode"].text, "3");
-    EXPECT_TRUE(report["connectError"].isNull());
-    EXPECT_EQ(report["firstError"].text, "7");
-    EXPECT_EQ(report["status"].text, updateErrorStatus(7));
-    EXPECT_TRUE(report["error"].isNull());
+    const nlohmann::json report = readJson(run.out);
+    EXPECT_EQ(report.at("program"), "tarnwick-cli");
+    EXPECT_EQ(report.at("command"), "write");
+    EXPECT_EQ(report.at("host"), device.hostText());
+    EXPECT_EQ(report.at("file"), file.path());
+    const auto time = report.at("time").get<std::string>();
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << time;
+    EXPECT_EQ(report.at("outcome"), "refused");
+    EXPECT_EQ(report.at("exitCode"), 3);
+    EXPECT_TRUE(report.at("connectError").is_null());
+    EXPECT_EQ(report.at("firstError"), 7);
+    EXPECT_EQ(report.at("status"), updateErrorStatus(7));
+    EXPECT_TRUE(report.at("error").is_null());
 
-    const std::vector<JsonValue>& ranges = report["ranges"].items;
+    const nlohmann::json& ranges = report.at("ranges");
+    ASSERT_TRUE(ranges.is_array());
     ASSERT_EQ(ranges.size(), 5u);
     ASSERT_EQ(lines.size(), 5u);
     const std::vector<std::pair<std::string, std::string>> texts = {
@@ -187,22 +200,22 @@ TEST(CommandLine, TheJsonReportMatchesWhatTheDeviceAnswered) {
         {"  0.30000000000000004 ", "123456789012345678"},
         {"-0.1", "0.1"}};
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        const JsonValue& range = ranges[i];
+        const nlohmann::json& range = ranges[i];
         SCOPED_TRACE(lines[i]);
-        const std::uint64_t scale = bitsOf(range["scaleBits"].text);
-        const std::uint64_t offset = bitsOf(range["offsetBits"].text);
-        const auto result = static_cast<std::uint32_t>(std::stoul(range["result"].text));
-        EXPECT_EQ(SimulatedDevice::writeLine(std::stoi(range["range"].text),
+        const std::uint64_t scale = bitsOf(range.at("scaleBits").get<std::string>());
+        const std::uint64_t offset = bitsOf(range.at("offsetBits").get<std::string>());
+        const auto result = range.at("result").get<std::uint32_t>();
+        EXPECT_EQ(SimulatedDevice::writeLine(range.at("range").get<int>(),
                                              std::bit_cast<double>(scale),
                                              std::bit_cast<double>(offset), result),
                   lines[i]);
         // The shortest texts read back to the very bits.
-        EXPECT_EQ(numberBits(range["scale"]), scale);
-        EXPECT_EQ(numberBits(range["offset"]), offset);
-        EXPECT_EQ(range["scaleText"].text, texts[i].first);
-        EXPECT_EQ(range["offsetText"].text, texts[i].second);
-        EXPECT_EQ(range["label"].text,
-                  RangeNames.at(static_cast<std::size_t>(std::stoi(range["range"].text))));
+        EXPECT_EQ(numberBits(range.at("scale")), scale);
+        EXPECT_EQ(numberBits(range.at("offset")), offset);
+        EXPECT_EQ(range.at("scaleText"), texts[i].first);
+        EXPECT_EQ(range.at("offsetText"), texts[i].second);
+        EXPECT_EQ(range.at("label").get<std::string>(),
+                  RangeNames.at(range.at("range").get<std::size_t>()));
     }
 
     // The same file as text: one row per range, the caption last.
@@ -272,12 +285,12 @@ TEST(CommandLine, EachRangeIsReportedWithItsKind) {
     const ProgramRun run = runCli({"write", "--json", "--host", device.hostText(), file.path()});
     EXPECT_EQ(run.exitStatus, 4) << run.err;
     EXPECT_EQ(device.waitForWrites(2).size(), 2u);
-    const JsonValue report = readJson(run.out);
-    EXPECT_EQ(report["outcome"].text, "unconfirmed");
-    EXPECT_EQ(report["exitCode"].text, "4");
+    const nlohmann::json report = readJson(run.out);
+    EXPECT_EQ(report.at("outcome"), "unconfirmed");
+    EXPECT_EQ(report.at("exitCode"), 4);
     std::vector<std::string> kinds;
-    for (const JsonValue& range : report["ranges"].items) {
-        kinds.push_back(range["kind"].text);
+    for (const nlohmann::json& range : report.at("ranges")) {
+        kinds.push_back(range.at("kind").get<std::string>());
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"refused", "written", "unconfirmed", "not-sent"}));
     EXPECT_EQ(withoutCarriageReturns(run.err),

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the two Debian packages from a build folder with cpack, checks their
+# Builds the three Debian packages from a build folder with cpack, checks their
 # metadata and lintian's verdict, and installs them with dpkg into a fresh root
 # whose package database holds this machine's packages, so that dependencies
 # are judged as on a real system.
@@ -23,20 +23,37 @@ cpack --config "$build/CPackConfig.cmake" -B "$scratch/packages" >"$scratch/cpac
 
 arch=$(dpkg --print-architecture)
 program=$scratch/packages/tarnwick_${version}_${arch}.deb
+cli=$scratch/packages/tarnwick-cli_${version}_${arch}.deb
 standin=$scratch/packages/quorvix-standin_${version}_${arch}.deb
-for deb in "$program" "$standin"; do
+for deb in "$program" "$cli" "$standin"; do
     [[ -f $deb ]] || fail "cpack made no $(basename "$deb")"
 done
 
 field() { dpkg-deb --field "$1" "$2"; }
-for deb in "$program" "$standin"; do
+for deb in "$program" "$cli" "$standin"; do
     [[ $(field "$deb" Version) == "$version" ]] ||
         fail "$(basename "$deb") has version $(field "$deb" Version), not $version"
 done
 [[ $(field "$program" Package) == tarnwick ]] || fail "the program's package is not named tarnwick"
+[[ $(field "$cli" Package) == tarnwick-cli ]] || fail "the command line's package is not named tarnwick-cli"
 [[ $(field "$standin" Package) == quorvix-standin ]] || fail "the stand-in's package is not named quorvix-standin"
 [[ ", $(field "$program" Depends), " == *", libquorvix, "* ]] ||
     fail "tarnwick does not depend on libquorvix: $(field "$program" Depends)"
+[[ ", $(field "$program" Depends), " == *", tarnwick-cli (= $version), "* ]] ||
+    fail "tarnwick does not depend on this tarnwick-cli: $(field "$program" Depends)"
+# The command line for a bench without a desktop: the device library and the
+# C++ runtime, no toolkit, no display and no fonts.
+cli_depends=$(field "$cli" Depends)
+[[ ", $cli_depends, " == *", libquorvix, "* ]] || fail "tarnwick-cli does not depend on libquorvix: $cli_depends"
+if grep -q -i -E 'qt|x11|xcb|libgl|font' <<<"$cli_depends"; then
+    fail "tarnwick-cli depends on a toolkit: $cli_depends"
+fi
+# It holds the command, its manual page and the sample, and no more.
+cli_files=$(dpkg-deb --contents "$cli" | awk '$1 !~ /^d/ {print $NF}' | sort | tr '\n' ' ')
+expected_cli_files="./usr/bin/tarnwick-cli ./usr/share/doc/tarnwick-cli/calibration-sample.csv \
+./usr/share/doc/tarnwick-cli/copyright ./usr/share/lintian/overrides/tarnwick-cli \
+./usr/share/man/man1/tarnwick-cli.1.gz "
+[[ $cli_files == "$expected_cli_files" ]] || fail "tarnwick-cli holds $cli_files"
 for relation in Provides Conflicts Replaces; do
     [[ $(field "$standin" "$relation") == libquorvix ]] ||
         fail "quorvix-standin's $relation is not libquorvix: $(field "$standin" "$relation")"
@@ -49,7 +66,7 @@ done
     fail "quorvix-standin's description does not say to start quorvix-sim first"
 
 # Everything lintian flags is fixed or overridden with a reason.
-lintian --fail-on error,warning "$program" "$standin" >"$scratch/lintian.log" 2>&1 ||
+lintian --fail-on error,warning "$program" "$cli" "$standin" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian finds errors or warnings: $(cat "$scratch/lintian.log")"
 
 # A fresh root that knows this machine's packages (the libraries the program
@@ -60,7 +77,7 @@ mkdir -p "$admin/info" "$admin/updates" "$admin/triggers" "$root/var/log"
 # Paragraph by paragraph, leaving out any of ours and any other provider of the
 # device library that this machine may have installed.
 awk -v RS= -v ORS='\n\n' \
-    '!/(^|\n)Package: (tarnwick|quorvix-standin)(\n|$)/ && !/\nProvides:[^\n]*libquorvix/' \
+    '!/(^|\n)Package: (tarnwick|tarnwick-cli|quorvix-standin)(\n|$)/ && !/\nProvides:[^\n]*libquorvix/' \
     /var/lib/dpkg/status >"$admin/status"
 : >"$admin/available"
 # Empty file lists: dpkg asks for each package's, and their files are not there.
@@ -71,11 +88,18 @@ in_root() {
     dpkg --root="$root" --force-not-root --force-script-chrootless --log=/dev/null "$@"
 }
 
-# Without a device library the program does not install.
+# Without a device library neither program installs, nor the window without
+# the command line.
 if in_root --install "$program" >"$scratch/alone.log" 2>&1; then
     fail "tarnwick installed without any provider of libquorvix"
 fi
-grep -q 'depends on libquorvix' "$scratch/alone.log" || fail "dpkg refused tarnwick for another reason: $(cat "$scratch/alone.log")"
+grep -q 'tarnwick depends on libquorvix' "$scratch/alone.log" || fail "dpkg refused tarnwick for another reason: $(cat "$scratch/alone.log")"
+grep -q 'tarnwick depends on tarnwick-cli' "$scratch/alone.log" || fail "dpkg took tarnwick without tarnwick-cli: $(cat "$scratch/alone.log")"
+if in_root --install "$cli" >"$scratch/cli-alone.log" 2>&1; then
+    fail "tarnwick-cli installed without any provider of libquorvix"
+fi
+grep -q 'tarnwick-cli depends on libquorvix' "$scratch/cli-alone.log" ||
+    fail "dpkg refused tarnwick-cli for another reason: $(cat "$scratch/cli-alone.log")"
 
 # A device library copied into the loader's path by hand belongs to no
 # package: the stand-in refuses to install over it, and leaves it as it was.
@@ -98,9 +122,12 @@ rm "$handmade"
 # With the stand-in it does.
 in_root --install "$standin" >"$scratch/standin.log" 2>&1 ||
     fail "quorvix-standin did not install: $(cat "$scratch/standin.log")"
+# The command line alone, as on a bench without a desktop; then the window.
+in_root --configure tarnwick-cli >"$scratch/configure-cli.log" 2>&1 ||
+    fail "tarnwick-cli did not install beside the stand-in: $(cat "$scratch/configure-cli.log")"
 in_root --configure tarnwick >"$scratch/configure.log" 2>&1 ||
     fail "tarnwick did not install beside the stand-in: $(cat "$scratch/configure.log")"
-for package in tarnwick quorvix-standin; do
+for package in tarnwick tarnwick-cli quorvix-standin; do
     [[ $(in_root --status "$package" | sed -n 's/^Status: //p') == "install ok installed" ]] ||
         fail "$package is not installed"
 done
@@ -111,7 +138,7 @@ for file in usr/bin/tarnwick usr/bin/tarnwick-cli usr/bin/quorvix-sim usr/share/
     usr/share/doc/tarnwick/README.txt usr/share/doc/quorvix-standin/README.txt \
     usr/share/lintian/overrides/tarnwick usr/share/lintian/overrides/quorvix-standin \
     usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-cli.1.gz \
-    usr/share/man/man1/quorvix-sim.1.gz usr/share/doc/tarnwick/calibration-sample.csv \
+    usr/share/man/man1/quorvix-sim.1.gz usr/share/doc/tarnwick-cli/calibration-sample.csv \
     usr/share/metainfo/org.example.tarnwick.metainfo.xml; do
     [[ -f $root/$file ]] || fail "not installed: $file"
 done
@@ -125,12 +152,15 @@ answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb LD_LIBRARY_PATH="
 # The command line reads the sample it ships with and finds the library the
 # same way, with no search path of its own.
 LD_LIBRARY_PATH="$root/usr/lib" "$root/usr/bin/tarnwick-cli" check \
-    "$root/usr/share/doc/tarnwick/calibration-sample.csv" >"$scratch/check.log" 2>&1 ||
+    "$root/usr/share/doc/tarnwick-cli/calibration-sample.csv" >"$scratch/check.log" 2>&1 ||
     fail "the installed tarnwick-cli cannot check the installed sample: $(cat "$scratch/check.log")"
 grep -qx '8 of 8 ranges ready to write.' "$scratch/check.log" ||
     fail "the installed sample is not all eight ranges: $(cat "$scratch/check.log")"
 readelf -d "$root/usr/bin/tarnwick-cli" | grep -q 'NEEDED.*\[libquorvix\.so\]' ||
     fail "tarnwick-cli does not need libquorvix.so"
+if readelf -d "$root/usr/bin/tarnwick-cli" | grep -q -i -E 'NEEDED.*\[lib(qt|x11|xcb|gl)'; then
+    fail "tarnwick-cli needs a toolkit's library: $(readelf -d "$root/usr/bin/tarnwick-cli" | grep NEEDED)"
+fi
 if readelf -d "$root/usr/bin/tarnwick-cli" | grep -q -E 'RUNPATH|RPATH'; then
     fail "the installed tarnwick-cli carries a library search path"
 fi
@@ -177,4 +207,4 @@ if in_root --install "$scratch/device-library.deb" >"$scratch/device.log" 2>&1; 
 fi
 grep -q 'quorvix-standin conflicts with libquorvix' "$scratch/device.log" || fail "dpkg refused the device's library for another reason: $(cat "$scratch/device.log")"
 
-echo "PackageCheck: both packages are sound"
+echo "PackageCheck: the three packages are sound"

@@ -80,16 +80,19 @@ foreach(note README.txt quorvix-standin/README.txt)
 endforeach()
 
 # The guide's parts for Windows, and none of those for Linux: a code row is
-# the code alone on its line.
+# the code alone on its line, under its column's heading; the command line
+# with examples for cmd and PowerShell.
 file(READ ${unpacked}/README.txt guide)
 foreach(part "\n10061\n    Name: WSAECONNREFUSED\n" "\n60001\n"
-             "copy that DLL beside Tarnwick.exe" "quorvix-standin\\quorvix-sim.exe")
+             "copy that DLL beside Tarnwick.exe" "quorvix-standin\\quorvix-sim.exe"
+             "\nExit status:\n\n0\n" "\n    tarnwick-cli.exe write --host "
+             "\n    .\\tarnwick-cli.exe write --host " "$LASTEXITCODE")
     string(FIND "${guide}" "${part}" at)
     if(at EQUAL -1)
         message(SEND_ERROR "README.txt lacks '${part}'")
     endif()
 endforeach()
-foreach(part "\n111\n" "LC_NUMERIC" "apt install")
+foreach(part "\n111\n" "LC_NUMERIC" "apt install" "\n    tarnwick-cli check")
     string(FIND "${guide}" "${part}" at)
     if(NOT at EQUAL -1)
         message(SEND_ERROR "README.txt holds the Linux guide's '${part}'")
