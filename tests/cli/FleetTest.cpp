@@ -350,6 +350,57 @@ TEST(Fleet, CtrlCLetsTheDeviceUnderWayFinishItsRangeAndStartsNoOther) {
     EXPECT_EQ(devices[1]->writes(), std::vector<std::string>{});
     EXPECT_EQ(devices[2]->writes(), std::vector<std::string>{});
 }
+
+// On a terminal, standard error shows how far the fleet has come, and the
+// line is gone before each device's line and at the end.
+TEST(Fleet, AProgressLineOnATerminalThatLeavesNothingBehind) {
+    SimulatedDevice first;
+    SimulatedDevice second({"--fail", "0=7"});
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string fleet =
+        folder.write("fleet.csv", FleetHeader + "a," + first.hostText() + ",one.csv\n" + "b," +
+                                      second.hostText() + ",one.csv\n");
+    const std::string output = folder.path("out.txt");
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string side = ::ptsname(terminal);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, side.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    std::vector<std::string> args = {TARNWICK_CLI_PATH, "write", "--fleet", fleet, "-j1"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string shown;
+    char buffer[256];
+    // Read until the program's side closes (EIO once no process holds it).
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    const std::string line = "1/2 devices, 0 need attention";
+    EXPECT_EQ(shown, line + "\r" + std::string(line.size(), ' ') + "\r");
+
+    std::ifstream stream(output);
+    std::stringstream content;
+    content << stream.rdbuf();
+    EXPECT_EQ(linesOf(content.str()).back(), "Need attention: b");
+}
 #endif
 
 } // namespace
