@@ -5,12 +5,15 @@
 // say. See `tarnwick-cli --help` and man tarnwick-cli.
 #include "CalibrationFile.h"
 #include "CalibrationLink.h"
+#include "Fleet.h"
+#include "Options.h"
 #include "PrintableText.h"
 #include "RangeTable.h"
 #include "Report.h"
 #include "Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -31,49 +34,9 @@ namespace {
 constexpr int UsageExit = 64;
 // The report could not be written out (a full disk, a closed pipe).
 constexpr int OutputExit = 74;
-
-constexpr std::string_view Usage =
-    "Usage: tarnwick-cli check [--json] FILE\n"
-    "       tarnwick-cli write --host ADDRESS [--json] FILE\n"
-    "       tarnwick-cli connect --host ADDRESS\n"
-    "       tarnwick-cli --help | --version\n"
-    "\n"
-    "Writes the calibration of a network-attached analog input device from a\n"
-    "file, as Tarnwick's Update does from its window.\n"
-    "\n"
-    "  check    read and convert FILE and show the doubles that would be sent,\n"
-    "           each as its shortest text and its 64 bits in hex; no device\n"
-    "  write    check FILE as a whole, then connect to the device at ADDRESS,\n"
-    "           write the file's ranges in range order and disconnect; every\n"
-    "           range is tried even after one fails; the last line is the\n"
-    "           window's caption: \"Tarnwick\" or \"Error N from ...\"\n"
-    "  connect  connect to the device at ADDRESS and disconnect, writing nothing\n"
-    "\n"
-    "  --host ADDRESS  the device's address, as typed into the window:\n"
-    "                  HOST, HOST:PORT, [IPv6]:PORT (port 47201 by default)\n"
-    "  --json          print the report as one JSON document\n"
-    "  --help          show this text and exit\n"
-    "  --version       show the version and exit\n"
-    "\n"
-    "FILE is UTF-8 CSV: the header \"range,scale,offset\", then one row per range\n"
-    "code {codes}, each at most once; '#' starts a comment line; '.' is the\n"
-    "decimal separator. Ranges not in the file are not written.\n"
-    "\n"
-    "Exit status: 0 written (check: the file is good); 1 the file or an entry is\n"
-    "bad, nothing sent; 2 the connection failed, nothing sent; 3 the device\n"
-    "refused one or more ranges, the others written; 4 the connection failed\n"
-    "during the write: a range is unconfirmed (the device may hold the new or the\n"
-    "old values) and the ranges after it were not sent, so write again; 64 wrong\n"
-    "usage; 74 the report could not be written (standard error still says what\n"
-    "the device got).\n";
-
-// The help text, with the range codes from the range table.
-std::string usage() {
-    std::string text(Usage);
-    const std::string_view slot = "{codes}";
-    text.replace(text.find(slot), slot.size(), rangeCodesText());
-    return text;
-}
+// Devices written at a time with --fleet: the work is waiting on devices.
+constexpr unsigned DefaultJobs = 4;
+constexpr unsigned MaxJobs = 64;
 
 struct Invocation {
     std::string command;
@@ -196,53 +159,128 @@ int run(const Invocation& invocation) {
     return exitCode(report.outcome);
 }
 
-int runCommandLine(const std::vector<std::string>& arguments) {
-    Invocation invocation;
-    std::vector<std::string> operands;
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
-            operands.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnd = true;
-        } else if (argument == "--help" || argument == "-h") {
-            return finish(usage());
-        } else if (argument == "--version") {
-            return finish("tarnwick-cli " TARNWICK_VERSION "\n");
-        } else if (argument == "--json") {
-            invocation.json = true;
-        } else if (argument == "--host") {
-            if (i + 1 == arguments.size()) {
-                return usageError("--host needs an address");
-            }
-            invocation.host = arguments[++i];
-            invocation.hostGiven = true;
-        } else if (argument.starts_with("--host=")) {
-            invocation.host = argument.substr(7);
-            invocation.hostGiven = true;
-        } else {
-            return usageError("unknown option " + argument);
+// The fleet: checked whole, then written a few devices at a time, one line
+// each as it finishes, a progress line on a terminal, then the summary.
+int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs) {
+    Fleet fleet;
+    try {
+        fleet = readFleet(path);
+    } catch (const CalibrationFileError& error) {
+        say(printableText(error.message()) +
+            (command == "write" ? "; nothing was sent to any device" : ""));
+        return exitCode(Outcome::BadFile);
+    }
+    if (command == "check") {
+        std::string output;
+        for (const FleetDevice& device : fleet.devices) {
+            output += printableText(device.name) + "  " + printableText(device.host) + "  " +
+                      printableText(device.file) + "  " + std::to_string(device.values.size()) +
+                      " of " + std::to_string(RangeCount) + " ranges\n";
+        }
+        output += std::to_string(fleet.devices.size()) +
+                  (fleet.devices.size() == 1 ? " device" : " devices") + " ready to write.\n";
+        return finish(output);
+    }
+    platform::catchInterrupt();
+    const bool progress = platform::standardErrorIsTerminal();
+    std::size_t done = 0;
+    std::size_t attention = 0;
+    std::size_t progressWidth = 0;
+    bool outputFailed = false;
+    const auto clearProgress = [&] {
+        if (progressWidth != 0) {
+            std::fputs(("\r" + std::string(progressWidth, ' ') + "\r").c_str(), stderr);
+            progressWidth = 0;
+        }
+    };
+    FleetHooks hooks;
+    hooks.hostText = [](const std::string& host) { return std::string(deviceHostText(host)); };
+    hooks.stopRequested = [] { return platform::interruptRequested(); };
+    hooks.finished = [&](const DeviceResult& result) {
+        ++done;
+        attention += result.outcome == DeviceOutcome::Written ? 0 : 1;
+        clearProgress();
+        outputFailed = !writeOut(deviceLine(result) + "\n") || outputFailed;
+        if (progress && done < fleet.devices.size()) {
+            const std::string line = fleetProgress(done, fleet.devices.size(), attention);
+            std::fputs(line.c_str(), stderr);
+            std::fflush(stderr);
+            progressWidth = line.size();
+        }
+    };
+    const std::vector<DeviceResult> results = runFleet(fleet, jobs, hooks);
+    clearProgress();
+    std::string output;
+    for (const DeviceResult& result : results) {
+        if (result.outcome == DeviceOutcome::NotStarted) {
+            output += deviceLine(result) + "\n";
         }
     }
-    if (operands.empty()) {
-        return usageError("no command given: check, write or connect");
+    const std::string summary = fleetSummary(results);
+    output += summary;
+    if (!writeOut(output) || outputFailed) {
+        say("the report could not be written to standard output; " +
+            summary.substr(0, summary.find('\n')));
+        return OutputExit;
     }
-    invocation.command = operands.front();
+    return fleetExitCode(results);
+}
+
+int runCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    try {
+        line = parseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        return usageError(error.what());
+    }
+    if (line.has("help")) {
+        return finish(helpText());
+    }
+    if (line.has("version")) {
+        return finish("tarnwick-cli " TARNWICK_VERSION "\n");
+    }
+    Invocation invocation;
+    invocation.command = line.operands.front();
+    invocation.json = line.has("json");
+    if (line.has("host")) {
+        invocation.host = line.value("host");
+        invocation.hostGiven = true;
+    }
+    if (line.has("fleet")) {
+        if (line.operands.size() != 1) {
+            return usageError("--fleet takes the place of FILE");
+        }
+        if (invocation.hostGiven) {
+            return usageError("the fleet file gives each device's host: no --host with --fleet");
+        }
+        if (invocation.json) {
+            return usageError("--json is for a single device");
+        }
+        unsigned jobs = DefaultJobs;
+        if (line.has("jobs")) {
+            const std::string& text = line.value("jobs");
+            unsigned value = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+                value > MaxJobs) {
+                return usageError("--jobs takes a number from 1 to " + std::to_string(MaxJobs) +
+                                  ", not \"" + text + "\"");
+            }
+            jobs = value;
+        }
+        return runFleetCommand(invocation.command, line.value("fleet"), jobs);
+    }
+    if (line.has("jobs")) {
+        return usageError("--jobs is for --fleet");
+    }
     const bool needsFile = invocation.command != "connect";
-    if (invocation.command != "check" && invocation.command != "write" &&
-        invocation.command != "connect") {
-        return usageError("unknown command " + invocation.command);
-    }
-    if (operands.size() != (needsFile ? 2u : 1u)) {
+    if (line.operands.size() != (needsFile ? 2u : 1u)) {
         return usageError(needsFile ? invocation.command + " takes one FILE"
                                     : "connect takes no FILE");
     }
     if (needsFile) {
-        invocation.file = operands[1];
-    }
-    if (invocation.command == "check" && invocation.hostGiven) {
-        return usageError("check touches no device: --host is for write and connect");
+        invocation.file = line.operands[1];
     }
     if (invocation.command != "check" && !invocation.hostGiven) {
         return usageError(invocation.command + " needs --host ADDRESS");
@@ -251,9 +289,6 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
         // A line end left by a list saved with CRLF, say: never trimmed silently.
         return usageError("the address \"" + invocation.host + "\" holds a control character");
-    }
-    if (invocation.command == "connect" && invocation.json) {
-        return usageError("--json is for check and write");
     }
     return run(invocation);
 }

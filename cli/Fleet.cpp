@@ -1,0 +1,362 @@
+#include "Fleet.h"
+
+#include "CalibrationLink.h"
+#include "PrintableText.h"
+#include "QuorvixCodes.h"
+#include "RangeTable.h"
+#include "SystemAccess.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view FleetHeader = "device,host,file";
+// Far more than a bench holds; a larger file is not a fleet file.
+constexpr std::size_t FleetFileLimit = 4 * 1024 * 1024;
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t comma = line.find(',');
+        parts.push_back(line.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return parts;
+        }
+        line.remove_prefix(comma + 1);
+    }
+}
+
+bool hasControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+bool isAbsolute(std::string_view path) {
+#if defined(_WIN32)
+    return path.starts_with('/') || path.starts_with('\\') || (path.size() >= 2 && path[1] == ':');
+#else
+    return path.starts_with('/');
+#endif
+}
+
+// The fleet file's folder with its separator, or "" for the current folder.
+std::string folderOf(const std::string& path) {
+#if defined(_WIN32)
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string fleetFileContent(const std::string& path) {
+    const FileBytes bytes = readRegularFile(path, FleetFileLimit);
+    switch (bytes.fault) {
+    case FileBytes::Fault::None:
+        return bytes.content;
+    case FileBytes::Fault::CannotOpen:
+        throw CalibrationFileError(path, 0,
+                                   "cannot be opened for reading: " + systemErrorText(bytes.error));
+    case FileBytes::Fault::NotRegular:
+        throw CalibrationFileError(path, 0, "is " + bytes.what + ", not a fleet file");
+    case FileBytes::Fault::TooLarge:
+        throw CalibrationFileError(path, 0, "larger than 4 MiB: not a fleet file");
+    case FileBytes::Fault::CannotRead:
+        break;
+    }
+    throw CalibrationFileError(path, 0, "cannot be read: " + systemErrorText(bytes.error));
+}
+
+// What a code says of the range, in a few words.
+std::string codeMeaning(std::uint32_t code) {
+    switch (code) {
+    case quorvix::ErrorNoConnection:
+        return "no connection";
+    case quorvix::ErrorBadRange:
+        return "no such range";
+    case quorvix::ErrorConnectionLost:
+        return "the connection was lost";
+    case quorvix::ErrorTimeout:
+        return "no answer in time";
+    case quorvix::ErrorBadReply:
+        return "not an answer from the device";
+    default:
+        return "the device's own status";
+    }
+}
+
+DeviceResult writeDevice(const FleetDevice& device, const FleetHooks& hooks) {
+    DeviceResult result;
+    result.device = &device;
+    result.connection = connectDevice(hooks.hostText(device.host));
+    if (!result.connection.connected()) {
+        result.outcome = DeviceOutcome::NotReached;
+        return result;
+    }
+    bool stopped = false;
+    for (const RangeValues& values : device.values) {
+        if (hooks.stopRequested()) {
+            stopped = true;
+            break;
+        }
+        writeRange(result.connection.handle, values, result.update);
+    }
+    disconnectDevice(result.connection.handle);
+    if (result.update.count(WriteKind::Unconfirmed) + result.update.count(WriteKind::NotSent) !=
+        0) {
+        result.outcome = DeviceOutcome::Unconfirmed;
+    } else if (stopped) {
+        result.outcome = DeviceOutcome::Interrupted;
+    } else if (result.update.count(WriteKind::Refused) != 0) {
+        result.outcome = DeviceOutcome::Refused;
+    } else {
+        result.outcome = DeviceOutcome::Written;
+    }
+    return result;
+}
+
+constexpr std::array OutcomeOrder = {DeviceOutcome::Written,     DeviceOutcome::Refused,
+                                     DeviceOutcome::Unconfirmed, DeviceOutcome::NotReached,
+                                     DeviceOutcome::Interrupted, DeviceOutcome::NotStarted};
+
+} // namespace
+
+Fleet readFleet(const std::string& path) {
+    std::string_view content;
+    const std::string bytes = fleetFileContent(path);
+    content = bytes;
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (content.starts_with(ByteOrderMark)) {
+        content.remove_prefix(ByteOrderMark.size());
+    }
+    Fleet fleet{path, {}};
+    std::map<std::string, int, std::less<>> nameLines;
+    std::map<std::string, int, std::less<>> hostLines;
+    // A calibration file that several devices share is read once.
+    std::map<std::string, FleetDevice, std::less<>> calibrations;
+    const std::string folder = folderOf(path);
+    bool headerSeen = false;
+    int lineNumber = 0;
+    while (!content.empty()) {
+        ++lineNumber;
+        const std::size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#')) {
+            continue;
+        }
+        const auto fail = [&](const std::string& reason) {
+            throw CalibrationFileError(path, lineNumber, reason);
+        };
+        if (line.find('"') != std::string_view::npos) {
+            fail("quoted fields are not understood; write them without quotes");
+        }
+        if (!headerSeen) {
+            if (line != FleetHeader) {
+                fail("the first line must be the header \"" + std::string(FleetHeader) + "\"");
+            }
+            headerSeen = true;
+            continue;
+        }
+        const std::vector<std::string_view> row = fields(line);
+        if (row.size() != 3) {
+            fail(std::to_string(row.size()) + " fields where 3 are expected (device,host,file)");
+        }
+        const std::array<const char*, 3> what = {"device name", "host", "file"};
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i].empty()) {
+                fail(std::string("the ") + what[i] + " is empty");
+            }
+            if (hasControl(row[i])) {
+                fail(std::string("the ") + what[i] + " \"" + std::string(row[i]) +
+                     "\" holds a control character");
+            }
+        }
+        const std::string name(row[0]);
+        const std::string host(row[1]);
+        if (const auto first = nameLines.find(name); first != nameLines.end()) {
+            fail("device " + name + " given twice (first on line " + std::to_string(first->second) +
+                 ")");
+        }
+        if (const auto first = hostLines.find(host); first != hostLines.end()) {
+            fail("host " + host + " given twice (first on line " + std::to_string(first->second) +
+                 ")");
+        }
+        nameLines.emplace(name, lineNumber);
+        hostLines.emplace(host, lineNumber);
+
+        const std::string file =
+            isAbsolute(row[2]) ? std::string(row[2]) : folder + std::string(row[2]);
+        auto known = calibrations.find(file);
+        if (known == calibrations.end()) {
+            FleetDevice read;
+            try {
+                const CalibrationFile calibration = readCalibrationFile(file);
+                read.values = prepareRanges(calibration);
+                read.rows = calibration.rows;
+            } catch (const CalibrationFileError& error) {
+                fail("device " + name + ": " + error.message());
+            }
+            known = calibrations.emplace(file, std::move(read)).first;
+        }
+        FleetDevice device = known->second;
+        device.name = name;
+        device.host = host;
+        device.file = file;
+        device.line = lineNumber;
+        fleet.devices.push_back(std::move(device));
+    }
+    if (!headerSeen) {
+        throw CalibrationFileError(path, lineNumber,
+                                   "no header \"" + std::string(FleetHeader) +
+                                       "\" and no devices: the file is empty");
+    }
+    if (fleet.devices.empty()) {
+        throw CalibrationFileError(path, lineNumber, "no devices after the header");
+    }
+    return fleet;
+}
+
+const char* deviceOutcomeText(DeviceOutcome outcome) {
+    switch (outcome) {
+    case DeviceOutcome::Written:
+        return "written";
+    case DeviceOutcome::Refused:
+        return "refused";
+    case DeviceOutcome::Unconfirmed:
+        return "unconfirmed";
+    case DeviceOutcome::NotReached:
+        return "not reached";
+    case DeviceOutcome::Interrupted:
+        return "interrupted";
+    case DeviceOutcome::NotStarted:
+        break;
+    }
+    return "not started";
+}
+
+std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const FleetHooks& hooks) {
+    const std::size_t count = fleet.devices.size();
+    std::vector<DeviceResult> results(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        results[i].device = &fleet.devices[i];
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex finishing;
+    const auto work = [&] {
+        while (!hooks.stopRequested()) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) {
+                return;
+            }
+            DeviceResult result = writeDevice(fleet.devices[i], hooks);
+            const std::lock_guard lock(finishing);
+            results[i] = std::move(result);
+            hooks.finished(results[i]);
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1u), count);
+    for (std::size_t i = 0; i < threads; ++i) {
+        workers.emplace_back(work);
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return results;
+}
+
+std::string deviceLine(const DeviceResult& result) {
+    const FleetDevice& device = *result.device;
+    std::string line = printableText(device.name) + "  " + printableText(device.host) + "  " +
+                       deviceOutcomeText(result.outcome);
+    std::string details;
+    const auto add = [&](const std::string& text) {
+        details += (details.empty() ? "" : "; ") + text;
+    };
+    switch (result.outcome) {
+    case DeviceOutcome::NotReached: {
+        const std::uint32_t error = result.connection.lastError;
+        add("could not connect: " + printableText(systemErrorText(error)) + " (error " +
+            std::to_string(error) + "); nothing was sent");
+        break;
+    }
+    case DeviceOutcome::NotStarted:
+        add("stopped before its turn; nothing was sent");
+        break;
+    default:
+        for (std::size_t i = 0; i < device.values.size(); ++i) {
+            const std::int32_t range = device.values[i].range;
+            const std::string named = "range " + std::to_string(range) + " (" +
+                                      std::string(RangeNames.at(static_cast<std::size_t>(range))) +
+                                      ")";
+            if (i >= result.update.writes.size()) {
+                add(named + " not sent: stopped");
+                continue;
+            }
+            const RangeWrite& write = result.update.writes[i];
+            if (write.kind != WriteKind::Written) {
+                add(named + " " + kindText(write.kind) + " " + std::to_string(write.result) + ": " +
+                    codeMeaning(write.result));
+            }
+        }
+        break;
+    }
+    return details.empty() ? line : line + ": " + details;
+}
+
+std::string fleetSummary(const std::vector<DeviceResult>& results) {
+    std::string counts;
+    for (const DeviceOutcome outcome : OutcomeOrder) {
+        const auto n = std::count_if(results.begin(), results.end(),
+                                     [&](const DeviceResult& r) { return r.outcome == outcome; });
+        if (n != 0) {
+            counts +=
+                (counts.empty() ? "" : ", ") + std::to_string(n) + " " + deviceOutcomeText(outcome);
+        }
+    }
+    std::string text = std::to_string(results.size()) +
+                       (results.size() == 1 ? " device: " : " devices: ") + counts + "\n";
+    std::string names;
+    for (const DeviceResult& result : results) {
+        if (result.outcome != DeviceOutcome::Written) {
+            names += (names.empty() ? "" : ", ") + printableText(result.device->name);
+        }
+    }
+    return names.empty() ? text : text + "Need attention: " + names + "\n";
+}
+
+std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention) {
+    return std::to_string(done) + "/" + std::to_string(all) + " devices, " +
+           std::to_string(attention) + (attention == 1 ? " needs" : " need") + " attention";
+}
+
+int fleetExitCode(const std::vector<DeviceResult>& results) {
+    const auto met = [&](std::initializer_list<DeviceOutcome> outcomes) {
+        return std::any_of(results.begin(), results.end(), [&](const DeviceResult& r) {
+            return std::find(outcomes.begin(), outcomes.end(), r.outcome) != outcomes.end();
+        });
+    };
+    if (met({DeviceOutcome::Unconfirmed})) {
+        return 4;
+    }
+    if (met({DeviceOutcome::Refused})) {
+        return 3;
+    }
+    if (met({DeviceOutcome::Interrupted, DeviceOutcome::NotStarted})) {
+        return 5;
+    }
+    return met({DeviceOutcome::NotReached}) ? 2 : 0;
+}
+
+} // namespace tarnwick

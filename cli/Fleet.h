@@ -1,0 +1,86 @@
+// A fleet: many devices written from one file in one run. The fleet file is
+// CSV with the header "device,host,file": a name of the device's own, its
+// address as --host takes it and its calibration file, relative to the fleet
+// file's folder. The whole fleet and every calibration file are checked before
+// any device is touched; then each device gets one connection, its ranges in
+// range order, a few devices at a time.
+#pragma once
+
+#include "CalibrationFile.h"
+#include "Outcomes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+struct FleetDevice {
+    std::string name;
+    std::string host;
+    // The calibration file as read: resolved from the fleet file's folder.
+    std::string file;
+    // Where the device stands in the fleet file.
+    int line = 0;
+    std::vector<CalibrationRow> rows;
+    std::vector<RangeValues> values;
+};
+
+struct Fleet {
+    std::string path;
+    std::vector<FleetDevice> devices;
+};
+
+// Reads the fleet file and every calibration file it names, and converts every
+// entry. Throws CalibrationFileError naming the fleet file and its line; for a
+// bad calibration file, its own file and line follow.
+Fleet readFleet(const std::string& path);
+
+// What one device came to, from best to worst as a technician sees it.
+enum class DeviceOutcome {
+    Written,     // every range of its file was taken
+    Refused,     // the device refused one or more ranges and took the others
+    Unconfirmed, // the connection failed during the write; write again
+    NotReached,  // the connection failed; nothing was sent
+    Interrupted, // Ctrl+C came while it was written: later ranges not sent
+    NotStarted,  // Ctrl+C came before its turn; nothing was sent
+};
+
+// "written", "refused", "unconfirmed", "not reached", "interrupted", "not started".
+const char* deviceOutcomeText(DeviceOutcome outcome);
+
+struct DeviceResult {
+    const FleetDevice* device = nullptr;
+    DeviceOutcome outcome = DeviceOutcome::NotStarted;
+    ConnectOutcome connection;
+    // The ranges tried, in order.
+    UpdateOutcome update;
+};
+
+struct FleetHooks {
+    // The address as the device library takes it.
+    std::function<std::string(const std::string&)> hostText;
+    // Read before each device and each range.
+    std::function<bool()> stopRequested;
+    // Called as each device finishes, one call at a time.
+    std::function<void(const DeviceResult&)> finished;
+};
+
+// Writes every device, `jobs` at a time, each over one connection. Returns the
+// results in the fleet file's order; a device not started is NotStarted.
+std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const FleetHooks& hooks);
+
+// One line, without its newline: the name, the host, the outcome and, for each
+// range not written, the range, its label, its kind, the code and its meaning.
+std::string deviceLine(const DeviceResult& result);
+// "40 devices: 37 written, 2 refused, 1 not reached" and, when any need
+// attention, a second line naming them; each line ends in a newline.
+std::string fleetSummary(const std::vector<DeviceResult>& results);
+// The devices finished so far and how many need attention, for a progress line.
+std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention);
+// 0 when every device was written; else the first of 4 (unconfirmed), 3
+// (refused), 5 (interrupted or not started), 2 (not reached) that was met.
+int fleetExitCode(const std::vector<DeviceResult>& results);
+
+} // namespace tarnwick

@@ -1,0 +1,243 @@
+#include "Options.h"
+
+#include "RangeTable.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::array Commands = {
+    CommandSpec{"check", "[--json] FILE\n--fleet FLEET",
+                "read and convert FILE and show the doubles that would be sent,\n"
+                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
+                "check the fleet file and every calibration file it names; no device"},
+    CommandSpec{"write", "--host ADDRESS [--json] FILE\n--fleet FLEET [--jobs N]",
+                "check FILE as a whole, then connect to the device at ADDRESS,\n"
+                "write the file's ranges in range order and disconnect; every\n"
+                "range is tried even after one fails; the last line is the\n"
+                "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
+                "--fleet, check the whole fleet, then write every device in it,\n"
+                "N at a time, one line each as it finishes, then a summary"},
+    CommandSpec{"connect", "--host ADDRESS",
+                "connect to the device at ADDRESS and disconnect, writing nothing"},
+};
+
+constexpr std::array Options = {
+    OptionSpec{"host", 0, "ADDRESS",
+               "the device's address, as typed into the window:\n"
+               "HOST, HOST:PORT, [IPv6]:PORT (port 47201 by default)",
+               "write connect"},
+    OptionSpec{"fleet", 0, "FLEET",
+               "the fleet file: CSV with the header \"device,host,file\",\n"
+               "one device a row: its own name, its address and its\n"
+               "calibration file (relative to the fleet file's folder)",
+               "check write"},
+    OptionSpec{"jobs", 'j', "N",
+               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
+    OptionSpec{"json", 0, "", "print the report as one JSON document", "check write"},
+    OptionSpec{"help", 'h', "", "show this text and exit", ""},
+    OptionSpec{"version", 0, "", "show the version and exit", ""},
+};
+
+constexpr std::string_view Closing =
+    "FILE is UTF-8 CSV: the header \"range,scale,offset\", then one row per range\n"
+    "code {codes}, each at most once; '#' starts a comment line; '.' is the\n"
+    "decimal separator. Ranges not in the file are not written.\n"
+    "\n"
+    "Exit status: 0 written (check: the file is good); 1 the file or an entry is\n"
+    "bad, nothing sent; 2 the connection failed, nothing sent; 3 the device\n"
+    "refused one or more ranges, the others written; 4 the connection failed\n"
+    "during the write: a range is unconfirmed (the device may hold the new or the\n"
+    "old values) and the ranges after it were not sent, so write again; 5 stopped\n"
+    "by Ctrl+C before every device was written; 64 wrong usage; 74 the report\n"
+    "could not be written (standard error still says what the device got).\n"
+    "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n";
+
+const OptionSpec* findLong(std::string_view name) {
+    const auto it = std::find_if(Options.begin(), Options.end(),
+                                 [&](const OptionSpec& spec) { return spec.name == name; });
+    return it == Options.end() ? nullptr : &*it;
+}
+
+const OptionSpec* findShort(char name) {
+    const auto it = std::find_if(Options.begin(), Options.end(),
+                                 [&](const OptionSpec& spec) { return spec.shortName == name; });
+    return it == Options.end() ? nullptr : &*it;
+}
+
+bool takes(const OptionSpec& spec, std::string_view command) {
+    std::string_view rest = spec.commands;
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        if (rest.substr(0, space) == command) {
+            return true;
+        }
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    return false;
+}
+
+// "write and connect", "check, write and connect".
+std::string listed(std::string_view words) {
+    std::vector<std::string_view> list;
+    while (!words.empty()) {
+        const std::size_t space = words.find(' ');
+        list.push_back(words.substr(0, space));
+        words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        text += i == 0 ? "" : (i + 1 == list.size() ? " and " : ", ");
+        text += list[i];
+    }
+    return text;
+}
+
+void store(CommandLine& line, const OptionSpec& spec, std::string value) {
+    if (!line.options.emplace(std::string(spec.name), std::move(value)).second) {
+        throw UsageError("--" + std::string(spec.name) + " given twice");
+    }
+}
+
+// Each line of `text` after the first, indented by `indent`.
+std::string indented(std::string_view text, std::size_t indent) {
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') {
+            out.append(indent, ' ');
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::span<const CommandSpec> commandTable() {
+    return Commands;
+}
+
+std::span<const OptionSpec> optionTable() {
+    return Options;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnd || argument.size() < 2 || argument[0] != '-') {
+            line.operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        std::string shown;
+        std::optional<std::string> attached;
+        if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            shown = argument.substr(0, equals);
+            spec = findLong(std::string_view(shown).substr(2));
+            if (equals != std::string::npos) {
+                attached = argument.substr(equals + 1);
+            }
+        } else {
+            shown = argument.substr(0, 2);
+            spec = findShort(argument[1]);
+            if (argument.size() > 2) {
+                attached = argument.substr(2);
+            }
+        }
+        if (spec == nullptr) {
+            throw UsageError("unknown option " + shown);
+        }
+        if (spec->value.empty()) {
+            if (attached) {
+                throw UsageError(shown + " takes no value");
+            }
+            store(line, *spec, "");
+            if (spec->commands.empty()) {
+                // --help and --version answer whatever else was typed.
+                return line;
+            }
+            continue;
+        }
+        if (!attached) {
+            if (i + 1 == arguments.size()) {
+                throw UsageError(shown + " needs " + std::string(spec->value));
+            }
+            attached = arguments[++i];
+        }
+        store(line, *spec, *attached);
+    }
+    if (line.operands.empty()) {
+        throw UsageError("no command given: check, write or connect");
+    }
+    const std::string& command = line.operands.front();
+    if (std::none_of(Commands.begin(), Commands.end(),
+                     [&](const CommandSpec& spec) { return spec.name == command; })) {
+        throw UsageError("unknown command " + command);
+    }
+    for (const auto& [name, value] : line.options) {
+        const OptionSpec& spec = *findLong(name);
+        if (!takes(spec, command)) {
+            throw UsageError("--" + name + " is for " + listed(spec.commands));
+        }
+    }
+    return line;
+}
+
+std::string helpText() {
+    std::string text;
+    for (const CommandSpec& command : Commands) {
+        std::string_view synopses = command.synopsis;
+        while (!synopses.empty()) {
+            const std::size_t end = synopses.find('\n');
+            text += text.empty() ? "Usage: " : "       ";
+            text += "tarnwick-cli " + std::string(command.name) + " " +
+                    std::string(synopses.substr(0, end)) + "\n";
+            synopses =
+                end == std::string_view::npos ? std::string_view() : synopses.substr(end + 1);
+        }
+    }
+    text += "       tarnwick-cli --help | --version\n"
+            "\n"
+            "Writes the calibration of a network-attached analog input device from a\n"
+            "file, as Tarnwick's Update does from its window.\n\n";
+    constexpr std::size_t commandColumn = 11;
+    for (const CommandSpec& command : Commands) {
+        std::string left = "  " + std::string(command.name);
+        left.resize(commandColumn, ' ');
+        text += left + indented(command.help, commandColumn) + "\n";
+    }
+    text += "\n";
+    std::vector<std::string> lefts;
+    std::size_t column = 0;
+    for (const OptionSpec& option : Options) {
+        std::string left = option.shortName != 0 ? std::string("  -") + option.shortName + ", "
+                                                 : std::string("      ");
+        left += "--" + std::string(option.name);
+        if (!option.value.empty()) {
+            left += " " + std::string(option.value);
+        }
+        column = std::max(column, left.size() + 2);
+        lefts.push_back(std::move(left));
+    }
+    for (std::size_t i = 0; i < Options.size(); ++i) {
+        lefts[i].resize(column, ' ');
+        text += lefts[i] + indented(Options[i].help, column) + "\n";
+    }
+    std::string closing(Closing);
+    const std::string_view slot = "{codes}";
+    closing.replace(closing.find(slot), slot.size(), rangeCodesText());
+    return text + "\n" + closing;
+}
+
+} // namespace tarnwick

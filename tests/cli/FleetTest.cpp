@@ -1,0 +1,407 @@
+// tarnwick-cli with a fleet file: many simulated devices written in one run,
+// each device's line and the summary read against what each device itself
+// printed, and fleet files that must send nothing at all.
+#include "DeviceFaults.h"
+#include "ProgramRun.h"
+#include "QuorvixCodes.h"
+#include "RangeTable.h"
+#include "RefusingPort.h"
+#include "SimulatedDevice.h"
+#include "SystemAccess.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
+namespace tarnwick {
+namespace {
+
+// A folder of the test's own for a fleet file and its calibration files.
+class FleetFolder {
+public:
+    FleetFolder() {
+        static std::atomic<int> next{0};
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tarnwick-fleet-test-" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                   "-" + std::to_string(next++));
+        std::filesystem::create_directories(folder_);
+    }
+    ~FleetFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    FleetFolder(const FleetFolder&) = delete;
+    FleetFolder& operator=(const FleetFolder&) = delete;
+
+    // Writes `name` (which may hold a subfolder) and returns its path as UTF-8.
+    std::string write(const std::string& name, const std::string& content) {
+        const std::filesystem::path file = folder_ / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+        return path(name);
+    }
+    std::string path(const std::string& name) const {
+        const std::u8string text = (folder_ / name).u8string();
+        return std::string(text.begin(), text.end());
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+const std::string CalibrationHeader = "range,scale,offset\n";
+const std::string FleetHeader = "device,host,file\n";
+
+// Every range with scale 1 and offset 0, as the fault table's devices expect.
+std::string allRangesUntouched() {
+    std::string rows = CalibrationHeader;
+    for (int range = 0; range < RangeCount; ++range) {
+        rows += std::to_string(range) + ",1,0\n";
+    }
+    return rows;
+}
+
+std::vector<std::string> linesOf(std::string text) {
+    std::erase(text, '\r');
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const UpdateFault& updateFault(const std::string& name) {
+    const auto& faults = updateFaults();
+    return *std::find_if(faults.begin(), faults.end(),
+                         [&](const UpdateFault& fault) { return fault.name == name; });
+}
+
+std::string meaningOf(std::uint32_t code) {
+    switch (code) {
+    case quorvix::ErrorConnectionLost:
+        return "the connection was lost";
+    case quorvix::ErrorTimeout:
+        return "no answer in time";
+    case quorvix::ErrorBadReply:
+        return "not an answer from the device";
+    default:
+        return "the device's own status";
+    }
+}
+
+// What the device's line says of each range not written, from the kinds the
+// fault table gives and the codes: the first failure's own, "connection lost"
+// for the ranges after a broken connection.
+std::string rangesNotWritten(const UpdateFault& fault, const std::vector<std::uint32_t>& codes) {
+    std::string text;
+    for (std::size_t range = 0; range < fault.kinds.size(); ++range) {
+        if (fault.kinds[range] != WriteKind::Written) {
+            text += (text.empty() ? "" : "; ") + std::string("range ") + std::to_string(range) +
+                    " (" + std::string(RangeNames[range]) + ") " + kindText(fault.kinds[range]) +
+                    " " + std::to_string(codes[range]) + ": " + meaningOf(codes[range]);
+        }
+    }
+    return text;
+}
+
+// One device of each outcome, through the shared fault table: each line tells
+// its device's outcome and every range not written; the exit status is the
+// worst outcome's.
+TEST(Fleet, EachDeviceEndsInItsOwnLineAndTheSummaryNamesThoseThatNeedAttention) {
+    const UpdateFault& refusing = updateFault("fails chosen ranges");
+    const UpdateFault& dropping = updateFault("drops after three writes");
+    const ConnectFault& unreachable = connectFaults().front();
+    ASSERT_TRUE(unreachable.nothingListens);
+
+    SimulatedDevice healthy;
+    SimulatedDevice refused(refusing.deviceArgs);
+    SimulatedDevice unconfirmed(dropping.deviceArgs);
+    const RefusingPort nothing;
+
+    FleetFolder folder;
+    folder.write("all.csv", allRangesUntouched());
+    const std::string fleet = folder.write(
+        "fleet.csv", FleetHeader + "bench-1," + healthy.hostText() + ",all.csv\n" + "bench-2," +
+                         refused.hostText() + ",all.csv\n" + "bench-3," + unconfirmed.hostText() +
+                         ",all.csv\n" + "bench-4," + nothing.hostText() + ",all.csv\n");
+    const ProgramRun run = runCli({"write", "--fleet", fleet, "--jobs", "4"});
+    EXPECT_EQ(run.exitStatus, 4) << run.out << run.err;
+    // Standard error is no terminal here: no progress line.
+    EXPECT_EQ(run.err, "");
+
+    std::vector<std::uint32_t> refusedCodes(RangeCount, 0);
+    refusedCodes[1] = 42;
+    refusedCodes[6] = 4294967295u;
+    std::vector<std::uint32_t> droppedCodes(RangeCount, quorvix::ErrorConnectionLost);
+    std::vector<std::string> expected = {
+        "bench-1  " + healthy.hostText() + "  written",
+        "bench-2  " + refused.hostText() + "  refused: " + rangesNotWritten(refusing, refusedCodes),
+        "bench-3  " + unconfirmed.hostText() +
+            "  unconfirmed: " + rangesNotWritten(dropping, droppedCodes),
+        "bench-4  " + nothing.hostText() + "  not reached: could not connect: " +
+            systemErrorText(static_cast<std::uint32_t>(unreachable.error)) + " (error " +
+            std::to_string(unreachable.error) + "); nothing was sent",
+    };
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[4], "4 devices: 1 written, 1 refused, 1 unconfirmed, 1 not reached");
+    EXPECT_EQ(lines[5], "Need attention: bench-2, bench-3, bench-4");
+    // The devices' lines come as they finish, in any order.
+    lines.resize(4);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, expected);
+
+    healthy.stop();
+    refused.stop();
+    unconfirmed.stop();
+    EXPECT_EQ(healthy.writes(), SimulatedDevice::untouchedWrites(RangeCount));
+    EXPECT_EQ(refused.writes(), refusing.answeredWrites);
+    EXPECT_EQ(unconfirmed.writes(), dropping.answeredWrites);
+}
+
+// Calibration files are found from the fleet file's folder, a file that
+// several devices share is read once, and check touches no device.
+TEST(Fleet, CheckReadsTheWholeFleetWithoutADevice) {
+    SimulatedDevice device;
+    FleetFolder folder;
+    folder.write("ranges/two.csv", CalibrationHeader + "3,1,0\n0,2,0\n");
+    const std::string fleet =
+        folder.write("fleet.csv", "\xEF\xBB\xBF" + FleetHeader + "# the bench\r\n\r\n" + "a," +
+                                      device.hostText() + ",ranges/two.csv\r\n" +
+                                      "b,other:1,ranges/two.csv\r\n");
+    const ProgramRun run = runCli({"check", "--fleet=" + fleet});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::string two = folder.path("ranges/two.csv");
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    "a  " + device.hostText() + "  " + two + "  2 of 8 ranges",
+                                    "b  other:1  " + two + "  2 of 8 ranges",
+                                    "2 devices ready to write.",
+                                }));
+    device.stop();
+    EXPECT_EQ(device.writes(), std::vector<std::string>{});
+}
+
+// Any fault in the fleet file or in a calibration file it names sends
+// nothing anywhere, and names the fleet file's line.
+TEST(Fleet, ABadFleetSendsNothingToAnyDevice) {
+    SimulatedDevice device;
+    const std::string host = device.hostText();
+    const std::string good = "a," + host + ",good.csv\n";
+    struct Case {
+        const char* name;
+        std::string fleet;
+        // After "<fleet file>:"; the system's reason may follow.
+        std::string message;
+    };
+    FleetFolder folder;
+    folder.write("good.csv", CalibrationHeader + "0,1,0\n");
+    folder.write("bad.csv", CalibrationHeader + "0,1,0\n1,1,1e309\n");
+    const std::string fleetPath = folder.path("fleet.csv");
+    const std::string dir = fleetPath.substr(0, fleetPath.size() - std::string("fleet.csv").size());
+    const std::vector<Case> cases = {
+        {"another header", "device,address,file\n" + good,
+         "1: the first line must be the header \"device,host,file\""},
+        {"a field short", FleetHeader + good + "b," + host + "\n",
+         "3: 2 fields where 3 are expected (device,host,file)"},
+        {"a field too many", FleetHeader + good + "b,h,good.csv,x\n",
+         "3: 4 fields where 3 are expected (device,host,file)"},
+        {"no name", FleetHeader + good + ",h,good.csv\n", "3: the device name is empty"},
+        {"no host", FleetHeader + good + "b,,good.csv\n", "3: the host is empty"},
+        {"quotes", FleetHeader + good + "\"b\",h,good.csv\n",
+         "3: quoted fields are not understood; write them without quotes"},
+        {"a control character", FleetHeader + good + "b,h\x1b,good.csv\n",
+         "3: the host \"h\\x1b\" holds a control character"},
+        {"a name twice", FleetHeader + good + "a,h,good.csv\n",
+         "3: device a given twice (first on line 2)"},
+        {"a host twice", FleetHeader + good + "b," + host + ",good.csv\n",
+         "3: host " + host + " given twice (first on line 2)"},
+        {"a bad entry", FleetHeader + good + "b,h,bad.csv\n",
+         "3: device b: " + dir + "bad.csv:3: offset of range 1: Floating point overflow"},
+        {"no such calibration file", FleetHeader + good + "b,h,none.csv\n",
+         "3: device b: " + dir + "none.csv: cannot be opened for reading: "},
+        {"no devices", "# empty\n" + FleetHeader, "2: no devices after the header"},
+        {"empty", "", " no header \"device,host,file\" and no devices: the file is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("fleet.csv", c.fleet);
+        const std::string prefix = "tarnwick-cli: " + fleetPath + ":" + c.message;
+        for (const char* command : {"write", "check"}) {
+            const ProgramRun run = runCli({command, "--fleet", fleetPath});
+            EXPECT_EQ(run.exitStatus, 1) << run.err;
+            EXPECT_EQ(run.out, "");
+            std::string err = run.err;
+            std::erase(err, '\r');
+            EXPECT_TRUE(err.starts_with(prefix)) << err << "\nwanted: " << prefix;
+            if (std::string(command) == "write") {
+                EXPECT_TRUE(err.ends_with("; nothing was sent to any device\n")) << err;
+            }
+        }
+    }
+    device.stop();
+    EXPECT_EQ(device.writes(), std::vector<std::string>{});
+}
+
+TEST(Fleet, WrongUsageOfTheFleetOptions) {
+    FleetFolder folder;
+    const std::string fleet = folder.write("fleet.csv", FleetHeader + "a,h,x.csv\n");
+    const std::vector<std::vector<std::string>> usages = {
+        {"write", "--fleet", fleet, "--host", "127.0.0.1"},
+        {"write", "--fleet", fleet, "extra.csv"},
+        {"write", "--fleet", fleet, "--json"},
+        {"write", "--fleet", fleet, "--jobs", "0"},
+        {"write", "--fleet", fleet, "-j", "65"},
+        {"write", "--fleet", fleet, "--jobs=2x"},
+        {"write", "--fleet", fleet, "--fleet", fleet},
+        {"check", "--fleet", fleet, "--jobs", "2"},
+        {"write", "--host", "127.0.0.1", "--jobs", "2", "x.csv"},
+        {"connect", "--fleet", fleet},
+    };
+    for (const auto& args : usages) {
+        std::string shown;
+        for (const std::string& arg : args) {
+            shown += " " + arg;
+        }
+        SCOPED_TRACE("tarnwick-cli" + shown);
+        const ProgramRun run = runCli(args);
+        EXPECT_EQ(run.exitStatus, 64);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Try 'tarnwick-cli --help'."), std::string::npos) << run.err;
+    }
+}
+
+#if !defined(_WIN32)
+// Ctrl+C stops the fleet: the device under way finishes its range and is let
+// go, the others are not started, and each says so.
+TEST(Fleet, CtrlCLetsTheDeviceUnderWayFinishItsRangeAndStartsNoOther) {
+    std::vector<std::unique_ptr<SimulatedDevice>> devices;
+    FleetFolder folder;
+    folder.write("all.csv", allRangesUntouched());
+    std::string rows = FleetHeader;
+    for (int i = 0; i < 3; ++i) {
+        devices.push_back(
+            std::make_unique<SimulatedDevice>(std::vector<std::string>{"--delay-ms", "100"}));
+        rows += "d" + std::to_string(i) + "," + devices.back()->hostText() + ",all.csv\n";
+    }
+    const std::string fleet = folder.write("fleet.csv", rows);
+    const std::string output = folder.path("out.txt");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {TARNWICK_CLI_PATH, "write", "--fleet", fleet, "--jobs", "1"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The first device has taken a range: the run is under way.
+    EXPECT_FALSE(devices[0]->waitForWrites(1).empty());
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+
+    std::ifstream stream(output);
+    std::stringstream content;
+    content << stream.rdbuf();
+    const std::vector<std::string> lines = linesOf(content.str());
+    for (auto& device : devices) {
+        device->stop();
+    }
+    const std::size_t taken = devices[0]->writes().size();
+    ASSERT_GE(taken, 1u);
+    ASSERT_LT(taken, static_cast<std::size_t>(RangeCount));
+    std::string stopped;
+    for (std::size_t range = taken; range < RangeCount; ++range) {
+        stopped += (stopped.empty() ? "" : "; ") + std::string("range ") + std::to_string(range) +
+                   " (" + std::string(RangeNames[range]) + ") not sent: stopped";
+    }
+    const std::string notStarted = "  not started: stopped before its turn; nothing was sent";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "d0  " + devices[0]->hostText() + "  interrupted: " + stopped,
+                         "d1  " + devices[1]->hostText() + notStarted,
+                         "d2  " + devices[2]->hostText() + notStarted,
+                         "3 devices: 1 interrupted, 2 not started",
+                         "Need attention: d0, d1, d2",
+                     }));
+    EXPECT_EQ(devices[1]->writes(), std::vector<std::string>{});
+    EXPECT_EQ(devices[2]->writes(), std::vector<std::string>{});
+}
+
+// On a terminal, standard error shows how far the fleet has come, and the
+// line is gone before each device's line and at the end.
+TEST(Fleet, AProgressLineOnATerminalThatLeavesNothingBehind) {
+    SimulatedDevice first;
+    SimulatedDevice second({"--fail", "0=7"});
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string fleet =
+        folder.write("fleet.csv", FleetHeader + "a," + first.hostText() + ",one.csv\n" + "b," +
+                                      second.hostText() + ",one.csv\n");
+    const std::string output = folder.path("out.txt");
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string side = ::ptsname(terminal);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, side.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    std::vector<std::string> args = {TARNWICK_CLI_PATH, "write", "--fleet", fleet, "-j1"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string shown;
+    char buffer[256];
+    // Read until the program's side closes (EIO once no process holds it).
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    const std::string line = "1/2 devices, 0 need attention";
+    EXPECT_EQ(shown, line + "\r" + std::string(line.size(), ' ') + "\r");
+
+    std::ifstream stream(output);
+    std::stringstream content;
+    content << stream.rdbuf();
+    EXPECT_EQ(linesOf(content.str()).back(), "Need attention: b");
+}
+#endif
+
+} // namespace
+} // namespace tarnwick

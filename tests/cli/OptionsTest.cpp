@@ -1,0 +1,140 @@
+// The option table as the parser reads it, in every GNU form, and the manual
+// page held to the table.
+#include "Options.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace tarnwick {
+namespace {
+
+using Options = std::map<std::string, std::string, std::less<>>;
+
+TEST(Options, EveryGnuFormReadsAlike) {
+    struct Case {
+        std::vector<std::string> args;
+        Options options;
+        std::vector<std::string> operands;
+    };
+    const Options hostAndJson = {{"host", "h"}, {"json", ""}};
+    const std::vector<std::string> writeFile = {"write", "f.csv"};
+    const Options eight = {{"fleet", "f"}, {"jobs", "8"}};
+    const std::vector<std::string> write = {"write"};
+    const std::vector<Case> cases = {
+        {{"write", "--host", "h", "--json", "f.csv"}, hostAndJson, writeFile},
+        {{"--host=h", "write", "f.csv", "--json"}, hostAndJson, writeFile},
+        {{"write", "f.csv", "--json", "--host", "h"}, hostAndJson, writeFile},
+        {{"write", "--fleet=f", "-j8"}, eight, write},
+        {{"write", "--fleet", "f", "-j", "8"}, eight, write},
+        {{"write", "--jobs=8", "--fleet", "f"}, eight, write},
+        // A value is taken whole, dash or equals sign and all.
+        {{"write", "--host", "-x", "f.csv"}, {{"host", "-x"}}, writeFile},
+        {{"write", "--host==h", "f.csv"}, {{"host", "=h"}}, writeFile},
+        {{"write", "--host=", "f.csv"}, {{"host", ""}}, writeFile},
+        // "--" ends the options; "-" alone is an operand.
+        {{"check", "--", "--json"}, {}, {"check", "--json"}},
+        {{"check", "--json", "-"}, {{"json", ""}}, {"check", "-"}},
+        // --help answers whatever follows it.
+        {{"--help", "write", "--bogus"}, {{"help", ""}}, {}},
+        {{"check", "-h"}, {{"help", ""}}, {"check"}},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            shown += " " + arg;
+        }
+        SCOPED_TRACE(shown);
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_EQ(line.options, c.options);
+        EXPECT_EQ(line.operands, c.operands);
+    }
+}
+
+TEST(Options, WrongUsageSaysWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no command given: check, write or connect"},
+        {{"--json"}, "no command given: check, write or connect"},
+        {{"calibrate"}, "unknown command calibrate"},
+        {{"check", "--dry-run"}, "unknown option --dry-run"},
+        {{"check", "-x"}, "unknown option -x"},
+        {{"check", "--json=yes", "f"}, "--json takes no value"},
+        {{"check", "-hj"}, "-h takes no value"},
+        {{"write", "f", "--host"}, "--host needs ADDRESS"},
+        {{"write", "f", "-j"}, "-j needs N"},
+        {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
+        {{"check", "--host", "a", "f"}, "--host is for write and connect"},
+        {{"connect", "--json", "--host", "a"}, "--json is for check and write"},
+        {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},
+        // The command is an operand, not an option's value.
+        {{"--host", "check", "f"}, "unknown command f"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(message);
+        try {
+            parseCommandLine(args);
+            ADD_FAILURE() << "taken";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
+// The manual page's OPTIONS section names exactly the table's options, long
+// and short, and its SYNOPSIS names every command.
+TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
+    std::ifstream stream(MANUAL_PAGE);
+    ASSERT_TRUE(stream) << MANUAL_PAGE;
+    std::set<std::string> named;
+    std::set<std::string> synopsisCommands;
+    std::string section;
+    bool term = false;
+    const std::regex optionName(R"((^|[ "])\\-(\\-[a-z][a-z-]*|[a-zA-Z])\b)");
+    const std::regex command(R"(^\.B tarnwick\\-cli ([a-z]+))");
+    for (std::string line; std::getline(stream, line);) {
+        if (line.starts_with(".SH ")) {
+            section = line.substr(4);
+            continue;
+        }
+        if (section == "SYNOPSIS") {
+            std::smatch match;
+            if (std::regex_search(line, match, command)) {
+                synopsisCommands.insert(match[1]);
+            }
+        }
+        if (section != "OPTIONS") {
+            continue;
+        }
+        if (line == ".TP") {
+            term = true;
+            continue;
+        }
+        if (term) {
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), optionName);
+                 it != std::sregex_iterator(); ++it) {
+                std::string name = (*it)[2];
+                name = "-" + std::regex_replace(name, std::regex(R"(\\-)"), "-");
+                named.insert(name);
+            }
+            term = false;
+        }
+    }
+    std::set<std::string> table;
+    for (const OptionSpec& option : optionTable()) {
+        table.insert("--" + std::string(option.name));
+        if (option.shortName != 0) {
+            table.insert(std::string("-") + option.shortName);
+        }
+    }
+    EXPECT_EQ(named, table);
+    std::set<std::string> commands;
+    for (const CommandSpec& spec : commandTable()) {
+        commands.insert(std::string(spec.name));
+    }
+    EXPECT_EQ(synopsisCommands, commands);
+}
+
+} // namespace
+} // namespace tarnwick
