@@ -1,10 +1,11 @@
 #include "Fleet.h"
 
 #include "CalibrationLink.h"
+#include "Files.h"
 #include "PrintableText.h"
 #include "QuorvixCodes.h"
 #include "RangeTable.h"
-#include "SystemAccess.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <array>
@@ -38,40 +39,8 @@ bool hasControl(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-bool isAbsolute(std::string_view path) {
-#if defined(_WIN32)
-    return path.starts_with('/') || path.starts_with('\\') || (path.size() >= 2 && path[1] == ':');
-#else
-    return path.starts_with('/');
-#endif
-}
-
-// The fleet file's folder with its separator, or "" for the current folder.
-std::string folderOf(const std::string& path) {
-#if defined(_WIN32)
-    const std::size_t slash = path.find_last_of("/\\");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string fleetFileContent(const std::string& path) {
-    const FileBytes bytes = readRegularFile(path, FleetFileLimit);
-    switch (bytes.fault) {
-    case FileBytes::Fault::None:
-        return bytes.content;
-    case FileBytes::Fault::CannotOpen:
-        throw CalibrationFileError(path, 0,
-                                   "cannot be opened for reading: " + systemErrorText(bytes.error));
-    case FileBytes::Fault::NotRegular:
-        throw CalibrationFileError(path, 0, "is " + bytes.what + ", not a fleet file");
-    case FileBytes::Fault::TooLarge:
-        throw CalibrationFileError(path, 0, "larger than 4 MiB: not a fleet file");
-    case FileBytes::Fault::CannotRead:
-        break;
-    }
-    throw CalibrationFileError(path, 0, "cannot be read: " + systemErrorText(bytes.error));
+    return readInputFile(path, FleetFileLimit, "fleet file");
 }
 
 // What a code says of the range, in a few words.
@@ -141,7 +110,6 @@ Fleet readFleet(const std::string& path) {
     std::map<std::string, int, std::less<>> hostLines;
     // A calibration file that several devices share is read once.
     std::map<std::string, FleetDevice, std::less<>> calibrations;
-    const std::string folder = folderOf(path);
     bool headerSeen = false;
     int lineNumber = 0;
     while (!content.empty()) {
@@ -195,8 +163,7 @@ Fleet readFleet(const std::string& path) {
         nameLines.emplace(name, lineNumber);
         hostLines.emplace(host, lineNumber);
 
-        const std::string file =
-            isAbsolute(row[2]) ? std::string(row[2]) : folder + std::string(row[2]);
+        const std::string file = platform::pathBeside(path, std::string(row[2]));
         auto known = calibrations.find(file);
         if (known == calibrations.end()) {
             FleetDevice read;
@@ -287,7 +254,7 @@ std::string deviceLine(const DeviceResult& result) {
     switch (result.outcome) {
     case DeviceOutcome::NotReached: {
         const std::uint32_t error = result.connection.lastError;
-        add("could not connect: " + printableText(systemErrorText(error)) + " (error " +
+        add("could not connect: " + printableText(platform::systemErrorText(error)) + " (error " +
             std::to_string(error) + "); nothing was sent");
         break;
     }

@@ -5,6 +5,7 @@
 // say. See `tarnwick-cli --help` and man tarnwick-cli.
 #include "CalibrationFile.h"
 #include "CalibrationLink.h"
+#include "Console.h"
 #include "Fleet.h"
 #include "Options.h"
 #include "PrintableText.h"

@@ -125,25 +125,32 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
     return file;
 }
 
-CalibrationFile readCalibrationFile(const std::string& path) {
-    const platform::FileBytes bytes = platform::readRegularFile(path, CalibrationFileLimit);
+std::string readInputFile(const std::string& path, std::size_t limit, std::string_view kind) {
+    platform::FileBytes bytes = platform::readRegularFile(path, limit);
     switch (bytes.fault) {
     case platform::FileBytes::Fault::None:
-        return parseCalibrationFile(bytes.content, path);
+        return std::move(bytes.content);
     case platform::FileBytes::Fault::CannotOpen:
         throw CalibrationFileError(
             path, 0, "cannot be opened for reading: " + platform::systemErrorText(bytes.error));
     case platform::FileBytes::Fault::NotRegular:
-        throw CalibrationFileError(path, 0, "is " + bytes.what + ", not a calibration file");
-    case platform::FileBytes::Fault::TooLarge:
-        throw CalibrationFileError(path, 0,
-                                   "larger than " + std::to_string(CalibrationFileLimit / 1024) +
-                                       " KiB: not a calibration file");
+        throw CalibrationFileError(path, 0, "is " + bytes.what + ", not a " + std::string(kind));
+    case platform::FileBytes::Fault::TooLarge: {
+        const bool mebibytes = limit % (1024 * 1024) == 0;
+        const std::string size = mebibytes ? std::to_string(limit / (1024 * 1024)) + " MiB"
+                                           : std::to_string(limit / 1024) + " KiB";
+        throw CalibrationFileError(path, 0, "larger than " + size + ": not a " + std::string(kind));
+    }
     case platform::FileBytes::Fault::CannotRead:
         break;
     }
     throw CalibrationFileError(path, 0,
                                "cannot be read: " + platform::systemErrorText(bytes.error));
+}
+
+CalibrationFile readCalibrationFile(const std::string& path) {
+    return parseCalibrationFile(readInputFile(path, CalibrationFileLimit, "calibration file"),
+                                path);
 }
 
 std::vector<RangeValues> prepareRanges(const CalibrationFile& file) {

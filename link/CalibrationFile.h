@@ -75,6 +75,11 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
 // Reads and checks the file at `path` (UTF-8 on every platform).
 CalibrationFile readCalibrationFile(const std::string& path);
 
+// The bytes of the file at `path`, which a reader of `kind` ("calibration
+// file", "fleet file") then checks: a regular file of at most `limit` bytes,
+// else a CalibrationFileError at line 0 that says why.
+std::string readInputFile(const std::string& path, std::size_t limit, std::string_view kind);
+
 // Converts every row's entries with '.' as the decimal separator, offset
 // first as the window does, in range-code order. A bad entry throws with the
 // conversion's own message.

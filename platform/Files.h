@@ -28,4 +28,9 @@ struct FileBytes {
 // is refused at once, before any byte is read.
 FileBytes readRegularFile(const std::string& path, std::size_t limit);
 
+// The file that `name` means when written in the file at `beside`: a relative
+// name is taken from that file's folder, an absolute one as it is. Windows
+// also takes `\`, drive letters and UNC names.
+std::string pathBeside(const std::string& beside, const std::string& name);
+
 } // namespace tarnwick::platform

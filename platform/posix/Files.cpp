@@ -89,4 +89,12 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     }
 }
 
+std::string pathBeside(const std::string& beside, const std::string& name) {
+    if (name.starts_with('/')) {
+        return name;
+    }
+    const std::size_t slash = beside.rfind('/');
+    return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
+}
+
 } // namespace tarnwick::platform

@@ -106,4 +106,12 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     }
 }
 
+std::string pathBeside(const std::string& beside, const std::string& name) {
+    if (name.starts_with('/') || name.starts_with('\\') || (name.size() >= 2 && name[1] == ':')) {
+        return name;
+    }
+    const std::size_t slash = beside.find_last_of("/\\");
+    return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
+}
+
 } // namespace tarnwick::platform

@@ -7,7 +7,7 @@
 #include "RangeTable.h"
 #include "RefusingPort.h"
 #include "SimulatedDevice.h"
-#include "SystemAccess.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <atomic>
@@ -156,7 +156,7 @@ TEST(Fleet, EachDeviceEndsInItsOwnLineAndTheSummaryNamesThoseThatNeedAttention) 
         "bench-3  " + unconfirmed.hostText() +
             "  unconfirmed: " + rangesNotWritten(dropping, droppedCodes),
         "bench-4  " + nothing.hostText() + "  not reached: could not connect: " +
-            systemErrorText(static_cast<std::uint32_t>(unreachable.error)) + " (error " +
+            platform::systemErrorText(static_cast<std::uint32_t>(unreachable.error)) + " (error " +
             std::to_string(unreachable.error) + "); nothing was sent",
     };
     std::vector<std::string> lines = linesOf(run.out);
