@@ -22,43 +22,80 @@ constexpr std::string_view FleetHeader = "device,host,file";
 // Far more than a bench holds; a larger file is not a fleet file.
 constexpr std::size_t FleetFileLimit = 4 * 1024 * 1024;
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t comma = line.find(',');
-        parts.push_back(line.substr(0, comma));
-        if (comma == std::string_view::npos) {
-            return parts;
-        }
-        line.remove_prefix(comma + 1);
-    }
-}
-
 bool hasControl(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+// The fleet file's rows, checked one by one as they are read: unique names
+// and hosts, and each calibration file read and converted once.
+class FleetRows {
+public:
+    explicit FleetRows(const std::string& path)
+        : fleet_{path, {}} {}
+
+    void add(const std::vector<std::string_view>& row, int lineNumber) {
+        const auto fail = [&](const std::string& reason) {
+            throw CalibrationFileError(fleet_.path, lineNumber, reason);
+        };
+        if (row.size() != 3) {
+            fail(std::to_string(row.size()) + " fields where 3 are expected (device,host,file)");
+        }
+        const std::array<const char*, 3> what = {"device name", "host", "file"};
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i].empty()) {
+                fail(std::string("the ") + what[i] + " is empty");
+            }
+            if (hasControl(row[i])) {
+                fail(std::string("the ") + what[i] + " \"" + std::string(row[i]) +
+                     "\" holds a control character");
+            }
+        }
+        const std::string name(row[0]);
+        const std::string host(row[1]);
+        if (const auto first = nameLines_.find(name); first != nameLines_.end()) {
+            fail("device " + name + " given twice (first on line " + std::to_string(first->second) +
+                 ")");
+        }
+        if (const auto first = hostLines_.find(host); first != hostLines_.end()) {
+            fail("host " + host + " given twice (first on line " + std::to_string(first->second) +
+                 ")");
+        }
+        nameLines_.emplace(name, lineNumber);
+        hostLines_.emplace(host, lineNumber);
+
+        const std::string file = platform::pathBeside(fleet_.path, std::string(row[2]));
+        auto known = calibrations_.find(file);
+        if (known == calibrations_.end()) {
+            FleetDevice read;
+            try {
+                const CalibrationFile calibration = readCalibrationFile(file);
+                read.values = prepareRanges(calibration);
+                read.rows = calibration.rows;
+            } catch (const CalibrationFileError& error) {
+                fail("device " + name + ": " + error.message());
+            }
+            known = calibrations_.emplace(file, std::move(read)).first;
+        }
+        FleetDevice device = known->second;
+        device.name = name;
+        device.host = host;
+        device.file = file;
+        device.line = lineNumber;
+        fleet_.devices.push_back(std::move(device));
+    }
+
+    Fleet take() { return std::move(fleet_); }
+
+private:
+    Fleet fleet_;
+    std::map<std::string, int, std::less<>> nameLines_;
+    std::map<std::string, int, std::less<>> hostLines_;
+    std::map<std::string, FleetDevice, std::less<>> calibrations_;
+};
+
 std::string fleetFileContent(const std::string& path) {
     return readInputFile(path, FleetFileLimit, "fleet file");
-}
-
-// What a code says of the range, in a few words.
-std::string codeMeaning(std::uint32_t code) {
-    switch (code) {
-    case quorvix::ErrorNoConnection:
-        return "no connection";
-    case quorvix::ErrorBadRange:
-        return "no such range";
-    case quorvix::ErrorConnectionLost:
-        return "the connection was lost";
-    case quorvix::ErrorTimeout:
-        return "no answer in time";
-    case quorvix::ErrorBadReply:
-        return "not an answer from the device";
-    default:
-        return "the device's own status";
-    }
 }
 
 DeviceResult writeDevice(const FleetDevice& device, const FleetHooks& hooks) {
@@ -98,100 +135,10 @@ constexpr std::array OutcomeOrder = {DeviceOutcome::Written,     DeviceOutcome::
 } // namespace
 
 Fleet readFleet(const std::string& path) {
-    std::string_view content;
-    const std::string bytes = fleetFileContent(path);
-    content = bytes;
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (content.starts_with(ByteOrderMark)) {
-        content.remove_prefix(ByteOrderMark.size());
-    }
-    Fleet fleet{path, {}};
-    std::map<std::string, int, std::less<>> nameLines;
-    std::map<std::string, int, std::less<>> hostLines;
-    // A calibration file that several devices share is read once.
-    std::map<std::string, FleetDevice, std::less<>> calibrations;
-    bool headerSeen = false;
-    int lineNumber = 0;
-    while (!content.empty()) {
-        ++lineNumber;
-        const std::size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#')) {
-            continue;
-        }
-        const auto fail = [&](const std::string& reason) {
-            throw CalibrationFileError(path, lineNumber, reason);
-        };
-        if (line.find('"') != std::string_view::npos) {
-            fail("quoted fields are not understood; write them without quotes");
-        }
-        if (!headerSeen) {
-            if (line != FleetHeader) {
-                fail("the first line must be the header \"" + std::string(FleetHeader) + "\"");
-            }
-            headerSeen = true;
-            continue;
-        }
-        const std::vector<std::string_view> row = fields(line);
-        if (row.size() != 3) {
-            fail(std::to_string(row.size()) + " fields where 3 are expected (device,host,file)");
-        }
-        const std::array<const char*, 3> what = {"device name", "host", "file"};
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (row[i].empty()) {
-                fail(std::string("the ") + what[i] + " is empty");
-            }
-            if (hasControl(row[i])) {
-                fail(std::string("the ") + what[i] + " \"" + std::string(row[i]) +
-                     "\" holds a control character");
-            }
-        }
-        const std::string name(row[0]);
-        const std::string host(row[1]);
-        if (const auto first = nameLines.find(name); first != nameLines.end()) {
-            fail("device " + name + " given twice (first on line " + std::to_string(first->second) +
-                 ")");
-        }
-        if (const auto first = hostLines.find(host); first != hostLines.end()) {
-            fail("host " + host + " given twice (first on line " + std::to_string(first->second) +
-                 ")");
-        }
-        nameLines.emplace(name, lineNumber);
-        hostLines.emplace(host, lineNumber);
-
-        const std::string file = platform::pathBeside(path, std::string(row[2]));
-        auto known = calibrations.find(file);
-        if (known == calibrations.end()) {
-            FleetDevice read;
-            try {
-                const CalibrationFile calibration = readCalibrationFile(file);
-                read.values = prepareRanges(calibration);
-                read.rows = calibration.rows;
-            } catch (const CalibrationFileError& error) {
-                fail("device " + name + ": " + error.message());
-            }
-            known = calibrations.emplace(file, std::move(read)).first;
-        }
-        FleetDevice device = known->second;
-        device.name = name;
-        device.host = host;
-        device.file = file;
-        device.line = lineNumber;
-        fleet.devices.push_back(std::move(device));
-    }
-    if (!headerSeen) {
-        throw CalibrationFileError(path, lineNumber,
-                                   "no header \"" + std::string(FleetHeader) +
-                                       "\" and no devices: the file is empty");
-    }
-    if (fleet.devices.empty()) {
-        throw CalibrationFileError(path, lineNumber, "no devices after the header");
-    }
-    return fleet;
+    FleetRows rows(path);
+    readCsvRows(fleetFileContent(path), path, FleetHeader, "devices",
+                [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); });
+    return rows.take();
 }
 
 const char* deviceOutcomeText(DeviceOutcome outcome) {

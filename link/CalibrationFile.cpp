@@ -59,14 +59,14 @@ CalibrationFileError::CalibrationFileError(const std::string& file, int line,
     , line_(line)
     , reason_(reason) {}
 
-CalibrationFile parseCalibrationFile(std::string_view content, const std::string& name) {
+void readCsvRows(std::string_view content, const std::string& name, std::string_view header,
+                 std::string_view rowsName, const CsvRowReader& row) {
     constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
     if (content.starts_with(ByteOrderMark)) {
         content.remove_prefix(ByteOrderMark.size());
     }
-    CalibrationFile file{name, {}};
-    std::array<int, RangeCount> lineOfRange{};
     bool headerSeen = false;
+    bool rowSeen = false;
     int lineNumber = 0;
     while (!content.empty()) {
         ++lineNumber;
@@ -79,47 +79,61 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
         if (isBlank(line) || line.starts_with('#')) {
             continue;
         }
-        const auto fail = [&](const std::string& reason) {
-            throw CalibrationFileError(name, lineNumber, reason);
-        };
         if (line.find('"') != std::string_view::npos) {
-            fail("quoted fields are not understood; write the values without quotes");
+            throw CalibrationFileError(
+                name, lineNumber,
+                "quoted fields are not understood; write the values without quotes");
         }
         if (!headerSeen) {
-            if (line != CalibrationHeader) {
-                fail("the first line must be the header \"" + std::string(CalibrationHeader) +
-                     "\"");
+            if (line != header) {
+                throw CalibrationFileError(name, lineNumber,
+                                           "the first line must be the header \"" +
+                                               std::string(header) + "\"");
             }
             headerSeen = true;
             continue;
         }
-        const std::vector<std::string_view> fields = splitFields(line);
-        if (fields.size() != 3) {
-            fail(std::to_string(fields.size()) +
-                 " fields where 3 are expected (range,scale,offset); the decimal separator "
-                 "is '.'");
-        }
-        const std::optional<std::int32_t> range = rangeCode(fields[0]);
-        if (!range) {
-            fail("unknown range \"" + std::string(fields[0]) + "\"; range codes are " +
-                 rangeCodesText());
-        }
-        int& firstLine = lineOfRange[static_cast<std::size_t>(*range)];
-        if (firstLine != 0) {
-            fail("range " + std::to_string(*range) + " given twice (first on line " +
-                 std::to_string(firstLine) + ")");
-        }
-        firstLine = lineNumber;
-        file.rows.push_back({*range, std::string(fields[1]), std::string(fields[2]), lineNumber});
+        row(splitFields(line), lineNumber);
+        rowSeen = true;
     }
     if (!headerSeen) {
         throw CalibrationFileError(name, lineNumber,
-                                   "no header \"" + std::string(CalibrationHeader) +
-                                       "\" and no ranges: the file is empty");
+                                   "no header \"" + std::string(header) + "\" and no " +
+                                       std::string(rowsName) + ": the file is empty");
     }
-    if (file.rows.empty()) {
-        throw CalibrationFileError(name, lineNumber, "no ranges after the header");
+    if (!rowSeen) {
+        throw CalibrationFileError(name, lineNumber,
+                                   "no " + std::string(rowsName) + " after the header");
     }
+}
+
+CalibrationFile parseCalibrationFile(std::string_view content, const std::string& name) {
+    CalibrationFile file{name, {}};
+    std::array<int, RangeCount> lineOfRange{};
+    readCsvRows(content, name, CalibrationHeader, "ranges",
+                [&](const std::vector<std::string_view>& fields, int lineNumber) {
+                    const auto fail = [&](const std::string& reason) {
+                        throw CalibrationFileError(name, lineNumber, reason);
+                    };
+                    if (fields.size() != 3) {
+                        fail(std::to_string(fields.size()) +
+                             " fields where 3 are expected (range,scale,offset); the decimal "
+                             "separator is '.'");
+                    }
+                    const std::optional<std::int32_t> range = rangeCode(fields[0]);
+                    if (!range) {
+                        fail("unknown range \"" + std::string(fields[0]) + "\"; range codes are " +
+                             rangeCodesText());
+                    }
+                    int& firstLine = lineOfRange[static_cast<std::size_t>(*range)];
+                    if (firstLine != 0) {
+                        fail("range " + std::to_string(*range) + " given twice (first on line " +
+                             std::to_string(firstLine) + ")");
+                    }
+                    firstLine = lineNumber;
+                    file.rows.push_back(
+                        {*range, std::string(fields[1]), std::string(fields[2]), lineNumber});
+                });
     std::sort(file.rows.begin(), file.rows.end(),
               [](const CalibrationRow& a, const CalibrationRow& b) { return a.range < b.range; });
     return file;

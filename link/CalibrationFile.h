@@ -26,6 +26,7 @@
 #include "Outcomes.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +70,18 @@ inline constexpr std::string_view CalibrationHeader = "range,scale,offset";
 // A calibration file is a few hundred bytes; anything much larger is the wrong
 // file, and is refused before it is read into memory.
 inline constexpr std::size_t CalibrationFileLimit = 64 * 1024;
+
+// Reads one row of a file in the calibration file's form: its fields, split at
+// commas and taken exactly as written, and its line number. Throws a
+// CalibrationFileError of its own for a bad row.
+using CsvRowReader = std::function<void(const std::vector<std::string_view>& fields, int line)>;
+
+// How the calibration file and the fleet file are read alike: a header line,
+// then rows; a byte-order mark and CRLF endings are taken, blank and `#`
+// lines skipped anywhere, and quotes refused. A file without `header` or with
+// no rows after it is refused, naming the `rowsName` it lacks ("ranges").
+void readCsvRows(std::string_view content, const std::string& name, std::string_view header,
+                 std::string_view rowsName, const CsvRowReader& row);
 
 // Checks `content` line by line; `name` is used in messages.
 CalibrationFile parseCalibrationFile(std::string_view content, const std::string& name);

@@ -65,6 +65,23 @@ const char* kindName(WriteKind kind) {
     return kind == WriteKind::NotSent ? "not-sent" : kindText(kind);
 }
 
+const char* codeMeaning(std::uint32_t code) {
+    switch (code) {
+    case quorvix::ErrorNoConnection:
+        return "no connection";
+    case quorvix::ErrorBadRange:
+        return "no such range";
+    case quorvix::ErrorConnectionLost:
+        return "the connection was lost";
+    case quorvix::ErrorTimeout:
+        return "no answer in time";
+    case quorvix::ErrorBadReply:
+        return "not an answer from the device";
+    default:
+        return "the device's own status";
+    }
+}
+
 void UpdateOutcome::record(const RangeValues& values, std::uint32_t result) {
     const bool failedBefore = std::any_of(writes.begin(), writes.end(), [](const RangeWrite& w) {
         return endsTheConnection(w.kind);

@@ -31,6 +31,9 @@ enum class WriteKind {
 const char* kindText(WriteKind kind);
 // The same as one token, for machines: "not-sent".
 const char* kindName(WriteKind kind);
+// What a range's nonzero result says, in a few words: "no answer in time", or
+// "the device's own status" for any code but the library's own.
+const char* codeMeaning(std::uint32_t code);
 
 // One range as it was sent, with the device library's result: 0 when it was
 // taken.

@@ -2,6 +2,7 @@
 // each device's line and the summary read against what each device itself
 // printed, and fleet files that must send nothing at all.
 #include "DeviceFaults.h"
+#include "Outcomes.h"
 #include "ProgramRun.h"
 #include "QuorvixCodes.h"
 #include "RangeTable.h"
@@ -93,19 +94,6 @@ const UpdateFault& updateFault(const std::string& name) {
                          [&](const UpdateFault& fault) { return fault.name == name; });
 }
 
-std::string meaningOf(std::uint32_t code) {
-    switch (code) {
-    case quorvix::ErrorConnectionLost:
-        return "the connection was lost";
-    case quorvix::ErrorTimeout:
-        return "no answer in time";
-    case quorvix::ErrorBadReply:
-        return "not an answer from the device";
-    default:
-        return "the device's own status";
-    }
-}
-
 // What the device's line says of each range not written, from the kinds the
 // fault table gives and the codes: the first failure's own, "connection lost"
 // for the ranges after a broken connection.
@@ -115,7 +103,7 @@ std::string rangesNotWritten(const UpdateFault& fault, const std::vector<std::ui
         if (fault.kinds[range] != WriteKind::Written) {
             text += (text.empty() ? "" : "; ") + std::string("range ") + std::to_string(range) +
                     " (" + std::string(RangeNames[range]) + ") " + kindText(fault.kinds[range]) +
-                    " " + std::to_string(codes[range]) + ": " + meaningOf(codes[range]);
+                    " " + std::to_string(codes[range]) + ": " + codeMeaning(codes[range]);
         }
     }
     return text;
@@ -225,7 +213,7 @@ TEST(Fleet, ABadFleetSendsNothingToAnyDevice) {
         {"no name", FleetHeader + good + ",h,good.csv\n", "3: the device name is empty"},
         {"no host", FleetHeader + good + "b,,good.csv\n", "3: the host is empty"},
         {"quotes", FleetHeader + good + "\"b\",h,good.csv\n",
-         "3: quoted fields are not understood; write them without quotes"},
+         "3: quoted fields are not understood; write the values without quotes"},
         {"a control character", FleetHeader + good + "b,h\x1b,good.csv\n",
          "3: the host \"h\\x1b\" holds a control character"},
         {"a name twice", FleetHeader + good + "a,h,good.csv\n",
