@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::platform {
 
@@ -27,6 +28,9 @@ struct FileBytes {
 // or a device name such as COM1 would block the reader or read forever, so it
 // is refused at once, before any byte is read.
 FileBytes readRegularFile(const std::string& path, std::size_t limit);
+
+// What ends a folder's name in a path: '/', and '\\' too on Windows.
+std::string_view folderSeparators();
 
 // The file that `name` means when written in the file at `beside`: a relative
 // name is taken from that file's folder, an absolute one as it is. Windows

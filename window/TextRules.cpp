@@ -1,5 +1,6 @@
 #include "TextRules.h"
 
+#include "Files.h"
 #include "PrintableText.h"
 
 #include <algorithm>
@@ -7,12 +8,6 @@
 namespace tarnwick {
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view FolderSeparators = "\\/";
-#else
-constexpr std::string_view FolderSeparators = "/";
-#endif
 
 // The length of the UTF-8 character that starts with `lead`.
 std::size_t characterLength(char lead) {
@@ -37,7 +32,7 @@ bool isContinuationByte(char c) {
 
 std::string applicationTitle(std::string_view executablePath) {
     std::string_view name = executablePath;
-    if (const auto folder = name.find_last_of(FolderSeparators); folder != name.npos) {
+    if (const auto folder = name.find_last_of(platform::folderSeparators()); folder != name.npos) {
         name.remove_prefix(folder + 1);
     }
     name = name.substr(0, name.find('.'));

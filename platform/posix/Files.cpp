@@ -89,11 +89,15 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     }
 }
 
+std::string_view folderSeparators() {
+    return "/";
+}
+
 std::string pathBeside(const std::string& beside, const std::string& name) {
     if (name.starts_with('/')) {
         return name;
     }
-    const std::size_t slash = beside.rfind('/');
+    const std::size_t slash = beside.find_last_of(folderSeparators());
     return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
 }
 

@@ -106,11 +106,15 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     }
 }
 
+std::string_view folderSeparators() {
+    return "\\/";
+}
+
 std::string pathBeside(const std::string& beside, const std::string& name) {
     if (name.starts_with('/') || name.starts_with('\\') || (name.size() >= 2 && name[1] == ':')) {
         return name;
     }
-    const std::size_t slash = beside.find_last_of("/\\");
+    const std::size_t slash = beside.find_last_of(folderSeparators());
     return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
 }
 
