@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include "DeviceTimes.h"
 #include "ProcessRun.h"
 
 #include <atomic>
@@ -44,7 +45,9 @@ std::string ProgramRun::lastLine() const {
 ProgramRun runCli(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
     const std::filesystem::path folder = scratchFolder();
     ProgramRun run;
-    run.exitStatus = runProcess(TARNWICK_CLI_PATH, args, {folder / "out", folder / "err"}, timeout);
+    // Only a guard against a hang: an emulated machine starts a process slowly.
+    run.exitStatus = runProcess(TARNWICK_CLI_PATH, args, {folder / "out", folder / "err"},
+                                timeout * emulationSlowdown());
     run.out = contentOf(folder / "out");
     run.err = contentOf(folder / "err");
     std::filesystem::remove_all(folder);
