@@ -33,11 +33,13 @@ if ((smoke)); then
     updates=100
     rounds=1
     devices=4
+    fleet=8
 else
     link_args=()
     updates=10000
     rounds=40
     devices=100
+    fleet=100
 fi
 
 : >"$log"
@@ -58,6 +60,7 @@ run "$build/bench/tarnwick-bench-link" "${link_args[@]}"
 run "$build/bench/tarnwick-bench-memory" "$updates"
 run "$build/bench/startup/tarnwick-bench-startup" "$rounds"
 run "$build/bench/tarnwick-bench-cli" "$devices"
+run "$build/bench/tarnwick-bench-fleet" "$fleet"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 caption="$(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"
