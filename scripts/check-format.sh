@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when any tracked C++ file differs from what clang-format makes of it
+# Fails when any tracked C or C++ file differs from what clang-format makes of it
 # (the repository's .clang-format), and names each such file. Fix with
 # `clang-format -i FILE`. In an unpacked source archive, without git, every
 # C++ file outside the build folders counts.
@@ -14,11 +14,11 @@ fi
 # A folder that holds a CMakeCache.txt is a build folder, wherever it lies.
 list_without_git() {
     find . \( -name .git -o -type d -exec test -e '{}/CMakeCache.txt' \; -o -path ./build \) -prune \
-        -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\0' | sort -z
+        -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -printf '%P\0' | sort -z
 }
 
 if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$(pwd -P)" ]]; then
-    mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h')
+    mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h' '*.c')
 else
     mapfile -d '' files < <(list_without_git)
 fi
