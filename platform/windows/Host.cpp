@@ -9,12 +9,15 @@
 namespace tarnwick::platform {
 
 std::string loginName() {
+    // The logon's USERNAME rather than GetUserNameW: the programs import only
+    // from the DLLs that every Windows has loaded anyway, and not advapi32.
     std::array<wchar_t, 257> name{};
-    DWORD size = static_cast<DWORD>(name.size());
-    if (!GetUserNameW(name.data(), &size)) {
+    const DWORD length =
+        GetEnvironmentVariableW(L"USERNAME", name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0 || length >= name.size()) {
         return "";
     }
-    return toUtf8(name.data());
+    return toUtf8(std::wstring_view(name.data(), length));
 }
 
 std::string machineName() {
