@@ -152,22 +152,6 @@ int run(const Invocation& invocation) {
     if (failed) {
         say(outcomeSummary(report));
     }
-    if (invocation.records) {
-        std::string problem;
-        const std::string name = invocation.device.value_or(invocation.host);
-        const std::optional<std::string> record = saveRecord(
-            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
-        RunSummary summary;
-        summary.command = report.command;
-        summary.facts = report.facts;
-        summary.exitCode = exitCode(report.outcome);
-        summary.devices.push_back({name, invocation.host, outcomeName(report.outcome), record});
-        if (!record || !saveRecord(*invocation.records, recordStem("summary", report.time),
-                                   summaryRecord(summary), problem)) {
-            say(printableText(problem) + (failed ? std::string() : "; " + outcomeSummary(report)));
-            return OutputExit;
-        }
-    }
     std::string output;
     if (invocation.json) {
         output = jsonReport(report);
@@ -193,6 +177,22 @@ int run(const Invocation& invocation) {
         say("the report could not be written to standard output" +
             (failed ? std::string() : "; " + outcomeSummary(report)));
         return OutputExit;
+    }
+    if (invocation.records) {
+        std::string problem;
+        const std::string name = invocation.device.value_or(invocation.host);
+        const std::optional<std::string> record = saveRecord(
+            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
+        RunSummary summary;
+        summary.command = report.command;
+        summary.facts = report.facts;
+        summary.exitCode = exitCode(report.outcome);
+        summary.devices.push_back({name, invocation.host, outcomeName(report.outcome), record});
+        if (!record || !saveRecord(*invocation.records, recordStem("summary", report.time),
+                                   summaryRecord(summary), problem)) {
+            say(printableText(problem) + (failed ? std::string() : "; " + outcomeSummary(report)));
+            return OutputExit;
+        }
     }
     return exitCode(report.outcome);
 }

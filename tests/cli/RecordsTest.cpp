@@ -197,8 +197,9 @@ TEST(Records, AFolderThatCannotTakeTheRecordEndsWith74AfterTheWrite) {
     EXPECT_EQ(run.exitStatus, 74);
     EXPECT_EQ(device.waitForWrites(1).size(), 1u);
     EXPECT_NE(run.err.find("cannot write the record " + missing), std::string::npos) << run.err;
-    // What the device got is still said.
+    // What the device got is still said, and the report still printed.
     EXPECT_NE(run.err.find("the range was written"), std::string::npos) << run.err;
+    EXPECT_EQ(run.lastLine(), "Tarnwick");
 }
 
 TEST(Records, WrongUsageOfTheRecordOptions) {
