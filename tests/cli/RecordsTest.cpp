@@ -117,8 +117,11 @@ TEST(Records, ASingleWriteLeavesItsRecordAndASummary) {
         << deviceName;
     EXPECT_TRUE(std::regex_match(summaryName, std::regex(R"(summary-\d{8}T\d{6}Z\.json)")))
         << summaryName;
-    // The record is the JSON report, byte for byte.
-    EXPECT_EQ(deviceText, run.out);
+    // The record is the JSON report, byte for byte (a Windows console's line
+    // ends aside: the record is written as it is).
+    std::string report = run.out;
+    std::erase(report, '\r');
+    EXPECT_EQ(deviceText, report);
 
     const nlohmann::json record = readJson(deviceText);
     EXPECT_EQ(record.at("record"), "device");
