@@ -173,7 +173,10 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Flee
             if (i >= count) {
                 return;
             }
+            const auto started = std::chrono::system_clock::now();
             DeviceResult result = writeDevice(fleet.devices[i], hooks);
+            result.started = started;
+            result.ended = std::chrono::system_clock::now();
             const std::lock_guard lock(finishing);
             results[i] = std::move(result);
             hooks.finished(results[i]);

@@ -9,6 +9,7 @@
 #include "CalibrationFile.h"
 #include "Outcomes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +57,9 @@ struct DeviceResult {
     ConnectOutcome connection;
     // The ranges tried, in order.
     UpdateOutcome update;
+    // When its connection was begun and when it ended, for its record.
+    std::chrono::system_clock::time_point started;
+    std::chrono::system_clock::time_point ended;
 };
 
 struct FleetHooks {

@@ -15,7 +15,9 @@ constexpr std::array Commands = {
                 "read and convert FILE and show the doubles that would be sent,\n"
                 "each as its shortest text and its 64 bits in hex; with --fleet,\n"
                 "check the fleet file and every calibration file it names; no device"},
-    CommandSpec{"write", "--host ADDRESS [--json] FILE\n--fleet FLEET [--jobs N]",
+    CommandSpec{"write",
+                "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
+                "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
                 "check FILE as a whole, then connect to the device at ADDRESS,\n"
                 "write the file's ranges in range order and disconnect; every\n"
                 "range is tried even after one fails; the last line is the\n"
@@ -38,6 +40,16 @@ constexpr std::array Options = {
                "check write"},
     OptionSpec{"jobs", 'j', "N",
                "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
+    OptionSpec{
+        "device", 0, "NAME",
+        "the device's own name or serial for its record\n(a fleet's names come from its file)",
+        "write"},
+    OptionSpec{"operator", 0, "NAME", "who calibrates, for the records (the login name by default)",
+               "write"},
+    OptionSpec{"records", 0, "DIR",
+               "write one JSON record per device and one summary of the\n"
+               "run into the folder DIR; a record never replaces another",
+               "write"},
     OptionSpec{"json", 0, "", "print the report as one JSON document", "check write"},
     OptionSpec{"help", 'h', "", "show this text and exit", ""},
     OptionSpec{"version", 0, "", "show the version and exit", ""},

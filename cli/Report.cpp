@@ -326,8 +326,28 @@ std::string jsonReport(const Report& report) {
     }
     field("firstError", jsonOptional(firstError, jsonNumber));
     field("status", jsonOptional(statusLine(report), jsonString));
-    field("error", jsonOptional(report.error, jsonString), true);
+    field("error", jsonOptional(report.error, jsonString));
+
+    const RecordFacts& facts = report.facts;
+    field("record", jsonString("device"));
+    field("device", jsonOptional(facts.device, jsonString));
+    field("operator", jsonString(facts.operatorName));
+    field("machine", jsonString(facts.machine));
+    field("startTime", jsonString(facts.startTime));
+    field("endTime", jsonString(facts.endTime));
+    field("fileSha256", jsonOptional(facts.fileSha256, jsonString));
+    field("deviceOutcome", jsonOptional(facts.deviceOutcome, jsonString));
+    field("library", jsonLibrary(facts.library), true);
     return json + "}\n";
+}
+
+std::string jsonLibrary(const std::optional<LibraryFacts>& library) {
+    if (!library) {
+        return "null";
+    }
+    return "{\"path\": " + jsonString(library->path) +
+           ", \"sha256\": " + jsonOptional(library->sha256, jsonString) +
+           ", \"standIn\": " + (library->standIn ? "true" : "false") + "}";
 }
 
 } // namespace tarnwick

@@ -36,6 +36,27 @@ enum class Outcome {
 int exitCode(Outcome outcome);
 const char* outcomeName(Outcome outcome);
 
+// The device library the program bound, as the system loaded it.
+struct LibraryFacts {
+    std::string path;
+    std::optional<std::string> sha256; // none when the file cannot be read
+    bool standIn = false;              // our simulated device's library
+};
+
+// What a record says besides the device's lines: which device, who, on which
+// machine, when, which file and which library.
+struct RecordFacts {
+    std::optional<std::string> device;
+    std::string operatorName;
+    std::string machine;
+    std::string startTime;
+    std::string endTime;
+    std::optional<std::string> fileSha256;
+    std::optional<LibraryFacts> library;
+    // A fleet's device: its outcome in the fleet's terms ("interrupted").
+    std::optional<std::string> deviceOutcome;
+};
+
 // Everything one run knows, filled in as far as it got.
 struct Report {
     std::string command; // "check", "write" or "connect"
@@ -50,6 +71,7 @@ struct Report {
     std::optional<UpdateOutcome> update;
     // The file's fault, for a bad file.
     std::optional<std::string> error;
+    RecordFacts facts;
 };
 
 // The status line, as the window's caption would read after this run: from
@@ -63,7 +85,9 @@ std::string outcomeSummary(const Report& report);
 // The table of ranges for people, one line each, then the status line when
 // there is one.
 std::string textReport(const Report& report);
-// One JSON document, ending in a newline.
+// One JSON document, ending in a newline: the device record.
 std::string jsonReport(const Report& report);
+// The library's facts as a JSON object, or null.
+std::string jsonLibrary(const std::optional<LibraryFacts>& library);
 
 } // namespace tarnwick

@@ -10,13 +10,16 @@
 #include "Options.h"
 #include "PrintableText.h"
 #include "RangeTable.h"
+#include "Record.h"
 #include "Report.h"
+#include "Sha256.h"
 #include "Text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,9 @@ struct Invocation {
     bool hostGiven = false;
     std::string file;
     bool json = false;
+    std::optional<std::string> device;
+    std::optional<std::string> operatorName;
+    std::optional<std::string> records;
 };
 
 // One line on standard error; outside text in it is already printable.
@@ -78,9 +84,13 @@ std::string deviceHostText(const std::string& host) {
     return platform::narrowSystemText(host);
 }
 
-std::string now() {
+std::string utcText(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
-    return utcTimestamp(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+    return utcTimestamp(duration_cast<seconds>(time.time_since_epoch()).count());
+}
+
+std::string now() {
+    return utcText(std::chrono::system_clock::now());
 }
 
 // What a run came to in the outcome's terms, whatever the report shows.
@@ -96,9 +106,14 @@ int run(const Invocation& invocation) {
     Report report;
     report.command = invocation.command;
     report.file = invocation.file;
-    if (invocation.json) {
-        // Only the JSON report has it; reading the zone data costs a text report time.
+    // Only the JSON report and the records have them; reading the zone data
+    // and hashing the library cost a text report time.
+    const bool recorded = invocation.json || invocation.records;
+    if (recorded) {
         report.time = now();
+        report.facts = runFacts(invocation.operatorName);
+        report.facts.device = invocation.device;
+        report.facts.startTime = report.time;
     }
     if (invocation.hostGiven) {
         report.host = invocation.host;
@@ -108,6 +123,9 @@ int run(const Invocation& invocation) {
             const CalibrationFile file = readCalibrationFile(invocation.file);
             report.values = prepareRanges(file);
             report.rows = file.rows;
+            if (recorded) {
+                report.facts.fileSha256 = fileSha256Hex(invocation.file);
+            }
         } catch (const CalibrationFileError& error) {
             report.outcome = Outcome::BadFile;
             report.error = error.message();
@@ -126,6 +144,9 @@ int run(const Invocation& invocation) {
             }
             disconnectDevice(connection.handle);
         }
+    }
+    if (recorded) {
+        report.facts.endTime = now();
     }
     const bool failed = exitCode(report.outcome) != 0;
     if (failed) {
@@ -157,12 +178,92 @@ int run(const Invocation& invocation) {
             (failed ? std::string() : "; " + outcomeSummary(report)));
         return OutputExit;
     }
+    if (invocation.records) {
+        std::string problem;
+        const std::string name = invocation.device.value_or(invocation.host);
+        const std::optional<std::string> record = saveRecord(
+            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
+        RunSummary summary;
+        summary.command = report.command;
+        summary.facts = report.facts;
+        summary.exitCode = exitCode(report.outcome);
+        summary.devices.push_back({name, invocation.host, outcomeName(report.outcome), record});
+        if (!record || !saveRecord(*invocation.records, recordStem("summary", report.time),
+                                   summaryRecord(summary), problem)) {
+            say(printableText(problem) + (failed ? std::string() : "; " + outcomeSummary(report)));
+            return OutputExit;
+        }
+    }
     return exitCode(report.outcome);
+}
+
+// A fleet's device as the record of a single write would show it.
+Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
+                    const std::optional<std::string>& fileSha256) {
+    const FleetDevice& device = *result.device;
+    Report report;
+    report.command = "write";
+    report.file = device.file;
+    report.host = device.host;
+    report.time = utcText(result.started);
+    report.rows = device.rows;
+    report.values = device.values;
+    report.connection = result.connection;
+    if (!result.connection.connected()) {
+        report.outcome = Outcome::ConnectFailed;
+    } else {
+        report.update = result.update;
+        // Stopped by Ctrl+C: its later ranges were not sent, as after a lost
+        // connection.
+        report.outcome = result.outcome == DeviceOutcome::Interrupted ? Outcome::Unconfirmed
+                                                                      : outcomeOf(result.update);
+    }
+    report.facts = runFacts;
+    report.facts.device = device.name;
+    report.facts.startTime = report.time;
+    report.facts.endTime = utcText(result.ended);
+    report.facts.fileSha256 = fileSha256;
+    report.facts.deviceOutcome = deviceOutcomeText(result.outcome);
+    return report;
+}
+
+// One record per device that was started, then the run's summary. False when
+// one could not be written; `problem` says which.
+bool saveFleetRecords(const std::string& folder, const Fleet& fleet,
+                      const std::vector<DeviceResult>& results, RunSummary summary,
+                      const std::vector<std::optional<std::string>>& fileSums,
+                      std::string& problem) {
+    bool saved = true;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const DeviceResult& result = results[i];
+        const FleetDevice& device = fleet.devices[i];
+        SummaryEntry entry{device.name, device.host, deviceOutcomeText(result.outcome), {}};
+        if (result.outcome != DeviceOutcome::NotStarted) {
+            const Report report = deviceReport(result, summary.facts, fileSums[i]);
+            std::string failure;
+            entry.record = saveRecord(folder, recordStem(device.name, report.time),
+                                      jsonReport(report), failure);
+            if (!entry.record && saved) {
+                problem = failure;
+                saved = false;
+            }
+        }
+        summary.devices.push_back(std::move(entry));
+    }
+    std::string failure;
+    if (!saveRecord(folder, recordStem("summary", summary.facts.startTime), summaryRecord(summary),
+                    failure) &&
+        saved) {
+        problem = failure;
+        saved = false;
+    }
+    return saved;
 }
 
 // The fleet: checked whole, then written a few devices at a time, one line
 // each as it finishes, a progress line on a terminal, then the summary.
-int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs) {
+int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
+                    const Invocation& invocation) {
     Fleet fleet;
     try {
         fleet = readFleet(path);
@@ -181,6 +282,18 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         output += std::to_string(fleet.devices.size()) +
                   (fleet.devices.size() == 1 ? " device" : " devices") + " ready to write.\n";
         return finish(output);
+    }
+    RunSummary summary;
+    std::vector<std::optional<std::string>> fileSums;
+    if (invocation.records) {
+        // Taken before any device is touched: the files as they were written.
+        summary.command = command;
+        summary.fleet = path;
+        summary.facts = runFacts(invocation.operatorName);
+        summary.facts.startTime = now();
+        for (const FleetDevice& device : fleet.devices) {
+            fileSums.push_back(fileSha256Hex(device.file));
+        }
     }
     platform::catchInterrupt();
     const bool progress = platform::standardErrorIsTerminal();
@@ -217,11 +330,21 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
             output += deviceLine(result) + "\n";
         }
     }
-    const std::string summary = fleetSummary(results);
-    output += summary;
+    const std::string summaryText = fleetSummary(results);
+    output += summaryText;
+    const std::string firstLine = summaryText.substr(0, summaryText.find('\n'));
+    if (invocation.records) {
+        summary.facts.endTime = now();
+        summary.exitCode = fleetExitCode(results);
+        std::string problem;
+        if (!saveFleetRecords(*invocation.records, fleet, results, summary, fileSums, problem)) {
+            writeOut(output);
+            say(printableText(problem) + "; " + firstLine);
+            return OutputExit;
+        }
+    }
     if (!writeOut(output) || outputFailed) {
-        say("the report could not be written to standard output; " +
-            summary.substr(0, summary.find('\n')));
+        say("the report could not be written to standard output; " + firstLine);
         return OutputExit;
     }
     return fleetExitCode(results);
@@ -243,6 +366,13 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     Invocation invocation;
     invocation.command = line.operands.front();
     invocation.json = line.has("json");
+    for (const auto& [name, slot] :
+         {std::pair{"device", &invocation.device}, std::pair{"operator", &invocation.operatorName},
+          std::pair{"records", &invocation.records}}) {
+        if (line.has(name)) {
+            *slot = line.value(name);
+        }
+    }
     if (line.has("host")) {
         invocation.host = line.value("host");
         invocation.hostGiven = true;
@@ -257,6 +387,9 @@ int runCommandLine(const std::vector<std::string>& arguments) {
         if (invocation.json) {
             return usageError("--json is for a single device");
         }
+        if (invocation.device) {
+            return usageError("the fleet file names each device: no --device with --fleet");
+        }
         unsigned jobs = DefaultJobs;
         if (line.has("jobs")) {
             const std::string& text = line.value("jobs");
@@ -270,7 +403,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
             }
             jobs = value;
         }
-        return runFleetCommand(invocation.command, line.value("fleet"), jobs);
+        return runFleetCommand(invocation.command, line.value("fleet"), jobs, invocation);
     }
     if (line.has("jobs")) {
         return usageError("--jobs is for --fleet");

@@ -37,4 +37,14 @@ std::string_view folderSeparators();
 // also takes `\`, drive letters and UNC names.
 std::string pathBeside(const std::string& beside, const std::string& name);
 
+// Creating a file that must not replace another: a record, say.
+enum class NewFile {
+    Created,
+    Exists, // a file of that name is there already; it is left as it was
+    Failed, // `error` holds the system's reason
+};
+// Creates the file at `path` holding `content`, only if nothing has that name
+// yet: the test and the creation are one step of the system's.
+NewFile createNewFile(const std::string& path, std::string_view content, std::uint32_t& error);
+
 } // namespace tarnwick::platform

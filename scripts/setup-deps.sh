@@ -41,6 +41,8 @@ test_packages=(
     # Reading the command line's JSON reports back, in its tests: header-only,
     # and the Windows builds take a copy of the headers.
     nlohmann-json3-dev
+    # The command line's records checked against their JSON Schema.
+    python3-jsonschema
 )
 
 case "${1:-test}" in

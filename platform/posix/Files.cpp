@@ -101,4 +101,29 @@ std::string pathBeside(const std::string& beside, const std::string& name) {
     return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
 }
 
+NewFile createNewFile(const std::string& path, std::string_view content, std::uint32_t& error) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file < 0) {
+        error = static_cast<std::uint32_t>(errno);
+        return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+    }
+    while (!content.empty()) {
+        const ssize_t written = write(file, content.data(), content.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            error = static_cast<std::uint32_t>(written < 0 ? errno : EIO);
+            close(file);
+            return NewFile::Failed;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (close(file) != 0) {
+        error = static_cast<std::uint32_t>(errno);
+        return NewFile::Failed;
+    }
+    return NewFile::Created;
+}
+
 } // namespace tarnwick::platform

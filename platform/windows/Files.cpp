@@ -1,5 +1,8 @@
 #include "Files.h"
 
+#include "WideText.h"
+
+#include <algorithm>
 #include <array>
 #include <cwctype>
 #include <filesystem>
@@ -116,6 +119,30 @@ std::string pathBeside(const std::string& beside, const std::string& name) {
     }
     const std::size_t slash = beside.find_last_of(folderSeparators());
     return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
+}
+
+NewFile createNewFile(const std::string& path, std::string_view content, std::uint32_t& error) {
+    const HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return error == ERROR_FILE_EXISTS ? NewFile::Exists : NewFile::Failed;
+    }
+    while (!content.empty()) {
+        DWORD written = 0;
+        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 20));
+        if (!WriteFile(file, content.data(), size, &written, nullptr) || written == 0) {
+            error = GetLastError();
+            CloseHandle(file);
+            return NewFile::Failed;
+        }
+        content.remove_prefix(written);
+    }
+    if (!CloseHandle(file)) {
+        error = GetLastError();
+        return NewFile::Failed;
+    }
+    return NewFile::Created;
 }
 
 } // namespace tarnwick::platform

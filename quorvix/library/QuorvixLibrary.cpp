@@ -73,4 +73,8 @@ const char* QUORVIX_CALL quorvix_strerror(std::uint32_t code) {
         return "device error";
     }
 }
+
+const char* QUORVIX_CALL quorvix_stand_in() {
+    return "tarnwick stand-in";
+}
 }

@@ -129,4 +129,9 @@ QUORVIX_EXPORT std::uint32_t QUORVIX_CALL ADC_SetRangeCal(std::uint32_t handle, 
 // library's codes by meaning, 0 as success, anything else as a device status.
 // The text is static.
 QUORVIX_EXPORT const char* QUORVIX_CALL quorvix_strerror(std::uint32_t code);
+
+// Says that this library is Tarnwick's stand-in, not the device maker's: a
+// record names which one wrote the device. Looked up at run time, never
+// imported, so that a program binds the device's own library alike.
+QUORVIX_EXPORT const char* QUORVIX_CALL quorvix_stand_in();
 }

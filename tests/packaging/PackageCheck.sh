@@ -48,10 +48,12 @@ cli_depends=$(field "$cli" Depends)
 if grep -q -i -E 'qt|x11|xcb|libgl|font' <<<"$cli_depends"; then
     fail "tarnwick-cli depends on a toolkit: $cli_depends"
 fi
-# It holds the command, its manual page and the sample, and no more.
+# It holds the command, its manual page, the sample and the records' schema,
+# and no more.
 cli_files=$(dpkg-deb --contents "$cli" | awk '$1 !~ /^d/ {print $NF}' | sort | tr '\n' ' ')
 expected_cli_files="./usr/bin/tarnwick-cli ./usr/share/doc/tarnwick-cli/calibration-sample.csv \
-./usr/share/doc/tarnwick-cli/copyright ./usr/share/lintian/overrides/tarnwick-cli \
+./usr/share/doc/tarnwick-cli/copyright ./usr/share/doc/tarnwick-cli/record.schema.json \
+./usr/share/lintian/overrides/tarnwick-cli \
 ./usr/share/man/man1/tarnwick-cli.1.gz "
 [[ $cli_files == "$expected_cli_files" ]] || fail "tarnwick-cli holds $cli_files"
 for relation in Provides Conflicts Replaces; do

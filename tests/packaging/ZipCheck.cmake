@@ -39,7 +39,7 @@ foreach(entry IN LISTS entries)
     endif()
 endforeach()
 list(SORT files)
-set(expected README.txt Tarnwick.exe tarnwick-cli.exe calibration-sample.csv
+set(expected README.txt Tarnwick.exe tarnwick-cli.exe calibration-sample.csv record.schema.json
     quorvix-standin/Quorvix.dll quorvix-standin/README.txt
     quorvix-standin/quorvix-sim.exe)
 list(SORT expected)

@@ -1,6 +1,6 @@
 # Checks our Quorvix.dll beside Tarnwick.exe without running either, as the
 # 32-bit build cannot run here: the DLL exports exactly ConnectA, Disconnect,
-# ADC_SetRangeCal and quorvix_strerror under their plain names (cdecl, no
+# ADC_SetRangeCal, quorvix_stand_in and quorvix_strerror under their plain names (cdecl, no
 # "@N", no C++ names), imports only Windows' own DLLs, and the program
 # imports from it exactly the three functions it calls.
 #   cmake -DOBJDUMP=... -DLIBRARY=Quorvix.dll -DPROGRAM=Tarnwick.exe -P LibraryCheck.cmake
@@ -13,9 +13,9 @@ set(systemLibraries kernel32.dll ws2_32.dll iphlpapi.dll msvcrt.dll)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ImportTable.cmake)
 
 read_import_table(${LIBRARY} ${OBJDUMP} quorvix.dll)
-if(NOT exportedNames STREQUAL "ADC_SetRangeCal;ConnectA;Disconnect;quorvix_strerror")
+if(NOT exportedNames STREQUAL "ADC_SetRangeCal;ConnectA;Disconnect;quorvix_stand_in;quorvix_strerror")
     message(SEND_ERROR "${LIBRARY} exports '${exportedNames}'; expected exactly "
-                       "ADC_SetRangeCal, ConnectA, Disconnect, quorvix_strerror, undecorated")
+                       "ADC_SetRangeCal, ConnectA, Disconnect, quorvix_stand_in, quorvix_strerror, undecorated")
 endif()
 foreach(imported IN LISTS importedLibraries)
     if(NOT imported IN_LIST systemLibraries)

@@ -1,0 +1,121 @@
+#include "Record.h"
+
+#include "Files.h"
+#include "Host.h"
+#include "Quorvix.h"
+#include "Sha256.h"
+#include "SystemError.h"
+
+#include <map>
+
+namespace tarnwick {
+
+namespace {
+
+// Exported by our stand-in only; the device maker's library has no such name.
+constexpr const char* StandInMarker = "quorvix_stand_in";
+
+} // namespace
+
+std::optional<LibraryFacts> loadedDeviceLibrary() {
+    const std::optional<platform::LoadedLibrary> loaded =
+        platform::libraryHolding(reinterpret_cast<const void*>(&ConnectA), StandInMarker);
+    if (!loaded) {
+        return std::nullopt;
+    }
+    LibraryFacts facts;
+    facts.path = loaded->path;
+    facts.sha256 = fileSha256Hex(loaded->path);
+    facts.standIn = loaded->hasMarker;
+    return facts;
+}
+
+RecordFacts runFacts(const std::optional<std::string>& operatorName) {
+    RecordFacts facts;
+    facts.operatorName = operatorName ? *operatorName : platform::loginName();
+    facts.machine = platform::machineName();
+    facts.library = loadedDeviceLibrary();
+    return facts;
+}
+
+std::string recordStem(const std::string& name, const std::string& utcTime) {
+    std::string stem;
+    for (const char c : name) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        stem += kept ? c : '_';
+    }
+    // No hidden file, and never "." or "..".
+    if (stem.empty() || stem.front() == '.') {
+        stem.insert(0, "_");
+    }
+    stem += '-';
+    for (const char c : utcTime) {
+        if (c != '-' && c != ':') {
+            stem += c;
+        }
+    }
+    return stem;
+}
+
+std::optional<std::string> saveRecord(const std::string& folder, const std::string& stem,
+                                      const std::string& content, std::string& problem) {
+    const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    const std::string prefix = folder.empty() ? std::string() : separated ? folder : folder + "/";
+    // Two runs in the same second, or the same name twice: a suffix, never
+    // the earlier record lost.
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const std::string name =
+            stem + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".json";
+        std::uint32_t error = 0;
+        switch (platform::createNewFile(prefix + name, content, error)) {
+        case platform::NewFile::Created:
+            return name;
+        case platform::NewFile::Exists:
+            continue;
+        case platform::NewFile::Failed:
+            problem = "cannot write the record " + prefix + name + ": " +
+                      platform::systemErrorText(error);
+            return std::nullopt;
+        }
+    }
+    problem = "cannot write the record " + prefix + stem + ".json: every name is taken";
+    return std::nullopt;
+}
+
+std::string summaryRecord(const RunSummary& summary) {
+    const RecordFacts& facts = summary.facts;
+    std::map<std::string, std::size_t> counts;
+    std::string devices = "[";
+    for (std::size_t i = 0; i < summary.devices.size(); ++i) {
+        const SummaryEntry& entry = summary.devices[i];
+        ++counts[entry.outcome];
+        devices += i == 0 ? "\n" : ",\n";
+        devices += "    {\"device\": " + jsonString(entry.device) +
+                   ", \"host\": " + jsonString(entry.host) +
+                   ", \"outcome\": " + jsonString(entry.outcome) + ", \"record\": " +
+                   (entry.record ? jsonString(*entry.record) : std::string("null")) + "}";
+    }
+    devices += summary.devices.empty() ? "]" : "\n  ]";
+    std::string countText = "{";
+    for (const auto& [outcome, count] : counts) {
+        countText += (countText.size() == 1 ? "" : ", ") + jsonString(outcome) + ": " +
+                     std::to_string(count);
+    }
+    countText += "}";
+    return "{\n"
+           "  \"record\": \"summary\",\n"
+           "  \"program\": \"tarnwick-cli\",\n"
+           "  \"version\": " +
+           jsonString(TARNWICK_VERSION) + ",\n  \"command\": " + jsonString(summary.command) +
+           ",\n  \"fleet\": " + (summary.fleet ? jsonString(*summary.fleet) : "null") +
+           ",\n  \"operator\": " + jsonString(facts.operatorName) +
+           ",\n  \"machine\": " + jsonString(facts.machine) +
+           ",\n  \"startTime\": " + jsonString(facts.startTime) +
+           ",\n  \"endTime\": " + jsonString(facts.endTime) +
+           ",\n  \"library\": " + jsonLibrary(facts.library) +
+           ",\n  \"exitCode\": " + std::to_string(summary.exitCode) +
+           ",\n  \"counts\": " + countText + ",\n  \"devices\": " + devices + "\n}\n";
+}
+
+} // namespace tarnwick

@@ -1,0 +1,50 @@
+// The records a lab files: one JSON document per device per run, written with
+// --records into a folder, and one summary of the run. Never written over: a
+// name already taken gets a suffix.
+#pragma once
+
+#include "Report.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// The device library this process bound: its file, that file's SHA-256 and
+// whether it says it is our stand-in. None when it cannot be found.
+std::optional<LibraryFacts> loadedDeviceLibrary();
+
+// The facts every record of this run shares: the operator (the login name
+// when none is given), the machine and the library.
+RecordFacts runFacts(const std::optional<std::string>& operatorName);
+
+// "NAME-20261215T033900Z": the name with anything but letters, digits, '.',
+// '_' and '-' as '_', then the UTC time without its separators.
+std::string recordStem(const std::string& name, const std::string& utcTime);
+
+// Writes `content` into `folder` as STEM.json, or STEM-2.json and on when that
+// is taken. Returns the file's name; on failure none, and `problem` says why.
+std::optional<std::string> saveRecord(const std::string& folder, const std::string& stem,
+                                      const std::string& content, std::string& problem);
+
+struct SummaryEntry {
+    std::string device;
+    std::string host;
+    std::string outcome;
+    std::optional<std::string> record; // the device record's file name
+};
+
+struct RunSummary {
+    std::string command;
+    std::optional<std::string> fleet;
+    RecordFacts facts;
+    int exitCode = 0;
+    std::vector<SummaryEntry> devices;
+};
+
+// The summary record: the run's facts, how many devices came to each
+// outcome, and each device with its record.
+std::string summaryRecord(const RunSummary& summary);
+
+} // namespace tarnwick
