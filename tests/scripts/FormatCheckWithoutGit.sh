@@ -27,7 +27,7 @@ check() {
     output=$("$copy/scripts/check-format.sh" 2>&1) || status=$?
 }
 
-expected=$(cd "$copy" && find . -path ./build -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | wc -l)
+expected=$(cd "$copy" && find . -path ./build -prune -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print | wc -l)
 ((expected > 0)) || fail "the copy holds no C++ files"
 
 # A build folder's files are no sources, at the top or elsewhere.
