@@ -11,48 +11,48 @@ namespace tarnwick {
 namespace {
 
 constexpr std::array Commands = {
-    CommandSpec{"check", "[--json] FILE\n--fleet FLEET",
-                "read and convert FILE and show the doubles that would be sent,\n"
-                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
-                "check the fleet file and every calibration file it names; no device"},
-    CommandSpec{"write",
-                "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
-                "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
-                "check FILE as a whole, then connect to the device at ADDRESS,\n"
-                "write the file's ranges in range order and disconnect; every\n"
-                "range is tried even after one fails; the last line is the\n"
-                "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
-                "--fleet, check the whole fleet, then write every device in it,\n"
-                "N at a time, one line each as it finishes, then a summary"},
-    CommandSpec{"connect", "--host ADDRESS",
-                "connect to the device at ADDRESS and disconnect, writing nothing"},
+    CommandRow{"check", "[--json] FILE\n--fleet FLEET",
+               "read and convert FILE and show the doubles that would be sent,\n"
+               "each as its shortest text and its 64 bits in hex; with --fleet,\n"
+               "check the fleet file and every calibration file it names; no device"},
+    CommandRow{"write",
+               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
+               "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
+               "check FILE as a whole, then connect to the device at ADDRESS,\n"
+               "write the file's ranges in range order and disconnect; every\n"
+               "range is tried even after one fails; the last line is the\n"
+               "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
+               "--fleet, check the whole fleet, then write every device in it,\n"
+               "N at a time, one line each as it finishes, then a summary"},
+    CommandRow{"connect", "--host ADDRESS",
+               "connect to the device at ADDRESS and disconnect, writing nothing"},
 };
 
 constexpr std::array Options = {
-    OptionSpec{"host", 0, "ADDRESS",
-               "the device's address, as typed into the window:\n"
-               "HOST, HOST:PORT, [IPv6]:PORT (port 47201 by default)",
-               "write connect"},
-    OptionSpec{"fleet", 0, "FLEET",
-               "the fleet file: CSV with the header \"device,host,file\",\n"
-               "one device a row: its own name, its address and its\n"
-               "calibration file (relative to the fleet file's folder)",
-               "check write"},
-    OptionSpec{"jobs", 'j', "N",
-               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
-    OptionSpec{
+    OptionRow{"host", 0, "ADDRESS",
+              "the device's address, as typed into the window:\n"
+              "HOST, HOST:PORT, [IPv6]:PORT (port 47201 by default)",
+              "write connect"},
+    OptionRow{"fleet", 0, "FLEET",
+              "the fleet file: CSV with the header \"device,host,file\",\n"
+              "one device a row: its own name, its address and its\n"
+              "calibration file (relative to the fleet file's folder)",
+              "check write"},
+    OptionRow{"jobs", 'j', "N",
+              "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
+    OptionRow{
         "device", 0, "NAME",
         "the device's own name or serial for its record\n(a fleet's names come from its file)",
         "write"},
-    OptionSpec{"operator", 0, "NAME", "who calibrates, for the records (the login name by default)",
-               "write"},
-    OptionSpec{"records", 0, "DIR",
-               "write one JSON record per device and one summary of the\n"
-               "run into the folder DIR; a record never replaces another",
-               "write"},
-    OptionSpec{"json", 0, "", "print the report as one JSON document", "check write"},
-    OptionSpec{"help", 'h', "", "show this text and exit", ""},
-    OptionSpec{"version", 0, "", "show the version and exit", ""},
+    OptionRow{"operator", 0, "NAME", "who calibrates, for the records (the login name by default)",
+              "write"},
+    OptionRow{"records", 0, "DIR",
+              "write one JSON record per device and one summary of the\n"
+              "run into the folder DIR; a record never replaces another",
+              "write"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write"},
+    OptionRow{"help", 'h', "", "show this text and exit", ""},
+    OptionRow{"version", 0, "", "show the version and exit", ""},
 };
 
 constexpr std::string_view Closing =
@@ -69,20 +69,20 @@ constexpr std::string_view Closing =
     "could not be written (standard error still says what the device got).\n"
     "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n";
 
-const OptionSpec* findLong(std::string_view name) {
+const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),
-                                 [&](const OptionSpec& spec) { return spec.name == name; });
+                                 [&](const OptionRow& option) { return option.name == name; });
     return it == Options.end() ? nullptr : &*it;
 }
 
-const OptionSpec* findShort(char name) {
+const OptionRow* findShort(char name) {
     const auto it = std::find_if(Options.begin(), Options.end(),
-                                 [&](const OptionSpec& spec) { return spec.shortName == name; });
+                                 [&](const OptionRow& option) { return option.shortName == name; });
     return it == Options.end() ? nullptr : &*it;
 }
 
-bool takes(const OptionSpec& spec, std::string_view command) {
-    std::string_view rest = spec.commands;
+bool takes(const OptionRow& option, std::string_view command) {
+    std::string_view rest = option.commands;
     while (!rest.empty()) {
         const std::size_t space = rest.find(' ');
         if (rest.substr(0, space) == command) {
@@ -109,9 +109,9 @@ std::string listed(std::string_view words) {
     return text;
 }
 
-void store(CommandLine& line, const OptionSpec& spec, std::string value) {
-    if (!line.options.emplace(std::string(spec.name), std::move(value)).second) {
-        throw UsageError("--" + std::string(spec.name) + " given twice");
+void store(CommandLine& line, const OptionRow& option, std::string value) {
+    if (!line.options.emplace(std::string(option.name), std::move(value)).second) {
+        throw UsageError("--" + std::string(option.name) + " given twice");
     }
 }
 
@@ -129,11 +129,11 @@ std::string indented(std::string_view text, std::size_t indent) {
 
 } // namespace
 
-std::span<const CommandSpec> commandTable() {
+std::span<const CommandRow> commandTable() {
     return Commands;
 }
 
-std::span<const OptionSpec> optionTable() {
+std::span<const OptionRow> optionTable() {
     return Options;
 }
 
@@ -150,32 +150,32 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             optionsEnd = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionRow* option = nullptr;
         std::string shown;
         std::optional<std::string> attached;
         if (argument.starts_with("--")) {
             const std::size_t equals = argument.find('=');
             shown = argument.substr(0, equals);
-            spec = findLong(std::string_view(shown).substr(2));
+            option = findLong(std::string_view(shown).substr(2));
             if (equals != std::string::npos) {
                 attached = argument.substr(equals + 1);
             }
         } else {
             shown = argument.substr(0, 2);
-            spec = findShort(argument[1]);
+            option = findShort(argument[1]);
             if (argument.size() > 2) {
                 attached = argument.substr(2);
             }
         }
-        if (spec == nullptr) {
+        if (option == nullptr) {
             throw UsageError("unknown option " + shown);
         }
-        if (spec->value.empty()) {
+        if (option->value.empty()) {
             if (attached) {
                 throw UsageError(shown + " takes no value");
             }
-            store(line, *spec, "");
-            if (spec->commands.empty()) {
+            store(line, *option, "");
+            if (option->commands.empty()) {
                 // --help and --version answer whatever else was typed.
                 return line;
             }
@@ -183,24 +183,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (!attached) {
             if (i + 1 == arguments.size()) {
-                throw UsageError(shown + " needs " + std::string(spec->value));
+                throw UsageError(shown + " needs " + std::string(option->value));
             }
             attached = arguments[++i];
         }
-        store(line, *spec, *attached);
+        store(line, *option, *attached);
     }
     if (line.operands.empty()) {
         throw UsageError("no command given: check, write or connect");
     }
     const std::string& command = line.operands.front();
     if (std::none_of(Commands.begin(), Commands.end(),
-                     [&](const CommandSpec& spec) { return spec.name == command; })) {
+                     [&](const CommandRow& known) { return known.name == command; })) {
         throw UsageError("unknown command " + command);
     }
     for (const auto& [name, value] : line.options) {
-        const OptionSpec& spec = *findLong(name);
-        if (!takes(spec, command)) {
-            throw UsageError("--" + name + " is for " + listed(spec.commands));
+        const OptionRow& option = *findLong(name);
+        if (!takes(option, command)) {
+            throw UsageError("--" + name + " is for " + listed(option.commands));
         }
     }
     return line;
@@ -208,7 +208,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string helpText() {
     std::string text;
-    for (const CommandSpec& command : Commands) {
+    for (const CommandRow& command : Commands) {
         std::string_view synopses = command.synopsis;
         while (!synopses.empty()) {
             const std::size_t end = synopses.find('\n');
@@ -224,7 +224,7 @@ std::string helpText() {
             "Writes the calibration of a network-attached analog input device from a\n"
             "file, as Tarnwick's Update does from its window.\n\n";
     constexpr std::size_t commandColumn = 11;
-    for (const CommandSpec& command : Commands) {
+    for (const CommandRow& command : Commands) {
         std::string left = "  " + std::string(command.name);
         left.resize(commandColumn, ' ');
         text += left + indented(command.help, commandColumn) + "\n";
@@ -232,7 +232,7 @@ std::string helpText() {
     text += "\n";
     std::vector<std::string> lefts;
     std::size_t column = 0;
-    for (const OptionSpec& option : Options) {
+    for (const OptionRow& option : Options) {
         std::string left = option.shortName != 0 ? std::string("  -") + option.shortName + ", "
                                                  : std::string("      ");
         left += "--" + std::string(option.name);

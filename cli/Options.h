@@ -12,14 +12,14 @@
 
 namespace tarnwick {
 
-struct CommandSpec {
+struct CommandRow {
     std::string_view name;
     // The rest of the command's usage line, after "tarnwick-cli NAME".
     std::string_view synopsis;
     std::string_view help;
 };
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;  // without the leading "--"
     char shortName = 0;     // 0: none
     std::string_view value; // the value's placeholder; empty for a flag
@@ -28,8 +28,8 @@ struct OptionSpec {
                                // empty: the option answers alone (--help)
 };
 
-std::span<const CommandSpec> commandTable();
-std::span<const OptionSpec> optionTable();
+std::span<const CommandRow> commandTable();
+std::span<const OptionRow> optionTable();
 
 // Wrong usage, with the message for standard error.
 class UsageError : public std::runtime_error {

@@ -122,7 +122,7 @@ TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
         }
     }
     std::set<std::string> table;
-    for (const OptionSpec& option : optionTable()) {
+    for (const OptionRow& option : optionTable()) {
         table.insert("--" + std::string(option.name));
         if (option.shortName != 0) {
             table.insert(std::string("-") + option.shortName);
@@ -130,8 +130,8 @@ TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
     }
     EXPECT_EQ(named, table);
     std::set<std::string> commands;
-    for (const CommandSpec& spec : commandTable()) {
-        commands.insert(std::string(spec.name));
+    for (const CommandRow& command : commandTable()) {
+        commands.insert(std::string(command.name));
     }
     EXPECT_EQ(synopsisCommands, commands);
 }
