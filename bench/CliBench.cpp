@@ -9,6 +9,7 @@
 #include "ProcessRun.h"
 #include "SimulatedDevice.h"
 #include "TableRow.h"
+#include "TimedRun.h"
 
 #include <chrono>
 #include <filesystem>
@@ -23,21 +24,6 @@ namespace tarnwick::bench {
 namespace {
 
 constexpr long DefaultDevices = 100;
-
-// Runs `args` to its end with its output discarded; returns its wall time in
-// milliseconds. Throws when it does not end with status 0.
-double timedRun(std::vector<std::string> args) {
-    const std::string program = args.front();
-    args.erase(args.begin());
-    const auto start = std::chrono::steady_clock::now();
-    const int status = runProcess(program, args, {"/dev/null", std::nullopt});
-    const std::chrono::duration<double, std::milli> elapsed =
-        std::chrono::steady_clock::now() - start;
-    if (status != 0) {
-        throw std::runtime_error(program + " did not succeed");
-    }
-    return elapsed.count();
-}
 
 int run(int argc, char** argv) {
     const long devices = countArgument(argc, argv, DefaultDevices, "tarnwick-bench-cli [DEVICES]");

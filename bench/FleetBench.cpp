@@ -12,6 +12,7 @@
 #include "ProcessRun.h"
 #include "SimulatedDevice.h"
 #include "TableRow.h"
+#include "TimedRun.h"
 
 #include <array>
 #include <chrono>
@@ -29,21 +30,6 @@ namespace {
 constexpr long DefaultDevices = 100;
 constexpr int Rounds = 3;
 constexpr int DeviceDelayMs = 5;
-
-// Runs `args` to its end with its standard output discarded; returns its wall
-// time in milliseconds. Throws when it does not end with status 0.
-double timedRun(std::vector<std::string> args) {
-    const std::string program = args.front();
-    args.erase(args.begin());
-    const auto start = std::chrono::steady_clock::now();
-    const int status = runProcess(program, args, {"/dev/null", std::nullopt});
-    const std::chrono::duration<double, std::milli> elapsed =
-        std::chrono::steady_clock::now() - start;
-    if (status != 0) {
-        throw std::runtime_error(program + " ended with status " + std::to_string(status));
-    }
-    return elapsed.count();
-}
 
 // A folder of its own in the temporary folder, removed with everything in it.
 class TemporaryFolder {
