@@ -53,6 +53,9 @@ set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_NAME tarnwick-cli)
 set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_SECTION electronics)
 # What dpkg-shlibdeps finds (the C++ runtime) and the device library: no toolkit.
 set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_DEPENDS libquorvix)
+# Until 1.1.0 the command came in the tarnwick package: an upgrade moves it.
+set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_REPLACES "tarnwick (<< 1.1.0)")
+set(CPACK_DEBIAN_TARNWICK-CLI_PACKAGE_BREAKS "tarnwick (<< 1.1.0)")
 set(CPACK_COMPONENT_TARNWICK-CLI_DESCRIPTION
     "calibrate a network analog input device from the command line
 tarnwick-cli checks a calibration file (a scale and an offset per input range,

@@ -48,6 +48,11 @@ cli_depends=$(field "$cli" Depends)
 if grep -q -i -E 'qt|x11|xcb|libgl|font' <<<"$cli_depends"; then
     fail "tarnwick-cli depends on a toolkit: $cli_depends"
 fi
+# It takes /usr/bin/tarnwick-cli over from the tarnwick of before the split.
+for relation in Replaces Breaks; do
+    [[ $(field "$cli" "$relation") == "tarnwick (<< 1.1.0)" ]] ||
+        fail "tarnwick-cli's $relation is not tarnwick (<< 1.1.0): $(field "$cli" "$relation")"
+done
 # It holds the command, its manual page, the sample and the records' schema,
 # and no more.
 cli_files=$(dpkg-deb --contents "$cli" | awk '$1 !~ /^d/ {print $NF}' | sort | tr '\n' ' ')
@@ -158,8 +163,21 @@ LD_LIBRARY_PATH="$root/usr/lib" "$root/usr/bin/tarnwick-cli" check \
     fail "the installed tarnwick-cli cannot check the installed sample: $(cat "$scratch/check.log")"
 grep -qx '8 of 8 ranges ready to write.' "$scratch/check.log" ||
     fail "the installed sample is not all eight ranges: $(cat "$scratch/check.log")"
-readelf -d "$root/usr/bin/tarnwick-cli" | grep -q 'NEEDED.*\[libquorvix\.so\]' ||
-    fail "tarnwick-cli does not need libquorvix.so"
+# It loads the library only for a command that meets a device: without one,
+# --version answers and connect says so; with the installed one, connect
+# reaches the library, which refuses an address that names no device.
+if readelf -d "$root/usr/bin/tarnwick-cli" | grep -q 'NEEDED.*\[libquorvix\.so\]'; then
+    fail "tarnwick-cli needs libquorvix.so at start"
+fi
+[[ $("$root/usr/bin/tarnwick-cli" --version) == "tarnwick-cli $version" ]] ||
+    fail "tarnwick-cli --version fails without the device library"
+status=0
+"$root/usr/bin/tarnwick-cli" connect --host 0.0.0.0 >/dev/null 2>"$scratch/alone.err" || status=$?
+[[ $status == 69 ]] || fail "tarnwick-cli without the library: status $status: $(cat "$scratch/alone.err")"
+status=0
+LD_LIBRARY_PATH="$root/usr/lib" "$root/usr/bin/tarnwick-cli" connect --host 0.0.0.0 \
+    >/dev/null 2>"$scratch/connect.err" || status=$?
+[[ $status == 2 ]] || fail "tarnwick-cli with the library: status $status: $(cat "$scratch/connect.err")"
 if readelf -d "$root/usr/bin/tarnwick-cli" | grep -q -i -E 'NEEDED.*\[lib(qt|x11|xcb|gl)'; then
     fail "tarnwick-cli needs a toolkit's library: $(readelf -d "$root/usr/bin/tarnwick-cli" | grep NEEDED)"
 fi

@@ -2,6 +2,7 @@
 # it imports only Windows' own DLLs and Quorvix.dll, exactly ConnectA,
 # Disconnect and ADC_SetRangeCal from the latter under their plain cdecl names,
 # and carries the MAINICON icon and a DPI-unaware manifest.
+# With -DDEVICE_LIBRARY=loaded, the program must not import Quorvix.dll at all.
 #   cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAM=Tarnwick.exe -P ProgramCheck.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -17,7 +18,13 @@ foreach(imported IN LISTS importedLibraries)
         message(SEND_ERROR "imports ${imported}, which is not part of Windows")
     endif()
 endforeach()
-if(NOT importedNames STREQUAL "ADC_SetRangeCal;ConnectA;Disconnect")
+if(DEVICE_LIBRARY STREQUAL "loaded")
+    # tarnwick-cli.exe loads Quorvix.dll when a command needs a device, so
+    # that --help, --version and check run without it.
+    if("quorvix.dll" IN_LIST importedLibraries)
+        message(SEND_ERROR "imports Quorvix.dll, which it should load only when needed")
+    endif()
+elseif(NOT importedNames STREQUAL "ADC_SetRangeCal;ConnectA;Disconnect")
     message(SEND_ERROR "imports from Quorvix.dll: '${importedNames}'; "
                        "expected exactly ADC_SetRangeCal, ConnectA, Disconnect, undecorated")
 endif()
