@@ -7,7 +7,6 @@
 #pragma once
 
 #include "Outcomes.h"
-#include "Quorvix.h"
 
 #include <cstdint>
 #include <span>
@@ -18,10 +17,14 @@ namespace tarnwick {
 // The device library's three functions: bound by the loader through the
 // import table (importedLibrary(), the window), or looked up by name once a
 // command needs a device (tarnwick-cli, whose help needs no library).
+// The types are Quorvix.h's, cdecl being every target's default for a C
+// function; importedLibrary() takes the imports' addresses into them, so a
+// difference does not compile.
 struct DeviceLibrary {
-    decltype(&ConnectA) connect = nullptr;
-    decltype(&Disconnect) disconnect = nullptr;
-    decltype(&ADC_SetRangeCal) setRangeCal = nullptr;
+    std::uint32_t (*connect)(const char* host, std::int32_t reserved) = nullptr;
+    void (*disconnect)(std::uint32_t handle) = nullptr;
+    std::uint32_t (*setRangeCal)(std::uint32_t handle, std::int32_t range, double scale,
+                                 double offset) = nullptr;
 };
 
 // Opens a connection to `host` (the address forms and time-outs are the device

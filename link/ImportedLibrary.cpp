@@ -1,5 +1,7 @@
 #include "ImportedLibrary.h"
 
+#include "Quorvix.h"
+
 namespace tarnwick {
 
 const DeviceLibrary& importedLibrary() {
