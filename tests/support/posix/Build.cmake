@@ -2,11 +2,10 @@
 # resource tests and the benchmarks count.
 target_sources(tarnwick-test-support PRIVATE
     LibraryConnection.cpp LibraryConnection.h
-    ProcessResources.cpp ProcessResources.h
+    posix/ProcessResources.h posix/ProcessResources.cpp
+    posix/ProcessStatus.h
     RawWireClient.cpp RawWireClient.h
-    RecordingWindow.h
-    RefusingPort.cpp
-    SimulatedDeviceLinux.cpp)
+    RecordingWindow.h)
 target_compile_definitions(tarnwick-test-support
     PRIVATE QUORVIX_SIM_PATH="$<TARGET_FILE:quorvix-sim>")
 find_package(Threads REQUIRED)
@@ -15,7 +14,9 @@ add_dependencies(tarnwick-test-support quorvix-sim)
 
 # Runs the Linux quorvix-sim for the Windows tests under Wine, which can
 # start it but not read its pipes or signal it (DeviceLeash.cpp).
-add_executable(device-leash DeviceLeash.cpp ProcessResources.cpp)
+add_executable(device-leash DeviceLeash.cpp posix/ProcessResources.cpp posix/ProcessRun.cpp)
+target_include_directories(device-leash PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                                                ${CMAKE_CURRENT_SOURCE_DIR}/posix)
 tarnwick_warnings(device-leash)
 add_test(NAME device-leash-stops-its-group
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/DeviceLeashCheck.sh $<TARGET_FILE:device-leash>)

@@ -1,6 +1,5 @@
 # The Windows tests meet the Linux build's quorvix-sim (TARNWICK_LINUX_SIM),
 # started through the device-leash built beside it.
-target_sources(tarnwick-test-support PRIVATE RefusingPortWin32.cpp SimulatedDeviceWin32.cpp)
 # Lean, so that windows.h, wherever the C++ library includes it, leaves
 # winsock.h out of the way of winsock2.h.
 target_compile_definitions(tarnwick-test-support PRIVATE WIN32_LEAN_AND_MEAN

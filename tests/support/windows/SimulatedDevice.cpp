@@ -4,8 +4,9 @@
 // test gives the leash one end of a loopback connection as standard input and
 // output, reads the device's tagged lines from the other end, and closes it to
 // stop the device.
-#include "DeviceTimes.h"
 #include "SimulatedDevice.h"
+
+#include "DeviceTimes.h"
 #include "Sockets.h"
 
 #include <charconv>
@@ -155,38 +156,36 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::string command;
     leash_ = startLeash(args, command);
-    reader_ = std::thread([this] { readLeash(); });
+    reader_ = std::thread([this] {
+        const auto socket = static_cast<SOCKET>(leash_);
+        std::string pending;
+        char buffer[4096];
+        for (int n; (n = recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+            pending.append(buffer, static_cast<std::size_t>(n));
+            splitTagged(pending, [this](std::string_view tag, std::string text) {
+                if (tag == "out") {
+                    takeOutputLine(std::move(text));
+                } else if (tag == "err") {
+                    // Still the test's to see, as if the device wrote there itself.
+                    std::fprintf(stderr, "%s\n", text.c_str());
+                    takeErrorLine(std::move(text));
+                } else {
+                    const std::lock_guard lock(mutex_);
+                    if (tag == "exit") {
+                        std::from_chars(text.data(), text.data() + text.size(), exitStatus_);
+                    } else if (tag == "memory") {
+                        std::from_chars(text.data(), text.data() + text.size(), memoryKiB_);
+                        ++memoryAnswers_;
+                    }
+                    changed_.notify_all();
+                }
+            });
+        }
+        outputEnded();
+    });
     if (!waitUntilListening(StartTimeout)) {
         failToStart(command);
     }
-}
-
-void SimulatedDevice::readLeash() {
-    const auto socket = static_cast<SOCKET>(leash_);
-    std::string pending;
-    char buffer[4096];
-    for (int n; (n = recv(socket, buffer, sizeof buffer, 0)) > 0;) {
-        pending.append(buffer, static_cast<std::size_t>(n));
-        splitTagged(pending, [this](std::string_view tag, std::string text) {
-            if (tag == "out") {
-                takeOutputLine(std::move(text));
-            } else if (tag == "err") {
-                // Still the test's to see, as if the device wrote there itself.
-                std::fprintf(stderr, "%s\n", text.c_str());
-                takeErrorLine(std::move(text));
-            } else {
-                const std::lock_guard lock(mutex_);
-                if (tag == "exit") {
-                    std::from_chars(text.data(), text.data() + text.size(), exitStatus_);
-                } else if (tag == "memory") {
-                    std::from_chars(text.data(), text.data() + text.size(), memoryKiB_);
-                    ++memoryAnswers_;
-                }
-                changed_.notify_all();
-            }
-        });
-    }
-    outputEnded();
 }
 
 std::size_t SimulatedDevice::residentKiB() const {
