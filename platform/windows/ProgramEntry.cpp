@@ -1,4 +1,5 @@
 #include "ProgramEntry.h"
+
 #include "WideText.h"
 
 #include <windows.h>

@@ -10,9 +10,7 @@ namespace quorvix::sim {
 class OutputState {
 public:
     // The descriptor to wait on for room while something waits.
-    int pollFd() const {
-        return fd_;
-    }
+    int pollFd() const { return fd_; }
 
 protected:
     explicit OutputState(int fd)
