@@ -7,7 +7,7 @@
 #include "SimulatedDevice.h"
 
 #include "DeviceTimes.h"
-#include "Sockets.h"
+#include "LoopbackSocket.h"
 
 #include <charconv>
 #include <cstdio>
@@ -43,21 +43,19 @@ void startWinsock() {
 
 // Two connected loopback sockets: the test's end and the leash's end.
 std::pair<SOCKET, SOCKET> connectedPair() {
-    const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    std::uint16_t port = 0;
+    const SOCKET listener = bindLoopbackPort(port);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
+    address.sin_port = htons(port);
     SOCKET mine = INVALID_SOCKET;
     SOCKET theirs = INVALID_SOCKET;
-    if (listener != INVALID_SOCKET &&
-        bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-        listen(listener, 1) == 0) {
-        mine = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener != INVALID_SOCKET && listen(listener, 1) == 0) {
+        mine = openTestSocket();
         if (mine != INVALID_SOCKET &&
             connect(mine, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            theirs = accept(listener, nullptr, nullptr);
+            theirs = acceptTestConnection(listener);
         }
     }
     const std::string failure = socketError("no loopback connection for device-leash");
