@@ -10,6 +10,7 @@
 #include "Fleet.h"
 #include "Options.h"
 #include "PrintableText.h"
+#include "ProgramEntry.h"
 #include "RangeTable.h"
 #include "Record.h"
 #include "Report.h"
@@ -25,12 +26,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#if defined(_WIN32)
-#include "WideText.h"
-
-#include <windows.h>
-#endif
 
 namespace tarnwick {
 
@@ -492,22 +487,6 @@ int runCommandLine(const std::vector<std::string>& arguments) {
 
 } // namespace tarnwick
 
-#if defined(_WIN32)
-// Built with -municode: the arguments as typed, whatever the code page, UTF-8
-// from here on. The labels' "±" reaches a console as UTF-8 too.
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.push_back(tarnwick::platform::toUtf8(argv[i]));
-    }
-    const UINT consolePage = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
-    const int status = tarnwick::runCommandLine(arguments);
-    SetConsoleOutputCP(consolePage);
-    return status;
+int tarnwick::platform::programMain(const std::vector<std::string>& arguments) {
+    return tarnwick::runCommandLine(arguments);
 }
-#else
-int main(int argc, char** argv) {
-    return tarnwick::runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-}
-#endif

@@ -5,8 +5,11 @@
 // What the reader does not take yet waits here, in order, for the loop to
 // offer it again. On Windows, where a console or pipe cannot be written
 // without blocking, a writer thread of its own takes that wait, and wakes the
-// loop (SimPoller::wake) once everything is out.
+// loop (SimPoller::wake) once everything is out. What a stream holds is the
+// system's (SimOutputState.h in its folder).
 #pragma once
+
+#include "SimOutputState.h"
 
 #include <charconv>
 #include <chrono>
@@ -14,14 +17,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#ifdef _WIN32
-#include <condition_variable>
-#include <mutex>
-#endif
 
 namespace quorvix::sim {
 
-class OutputStream {
+class OutputStream : public OutputState {
 public:
     // Writes to `fd` (1 or 2 on Windows, for its standard handles), through a
     // non-blocking descriptor of its own where writing to `fd` could block (a
@@ -40,28 +39,6 @@ public:
     std::size_t pendingBytes() const;
     // Keeps writing until all is out or `timeout` has passed.
     bool drain(std::chrono::milliseconds timeout);
-
-#ifdef _WIN32
-private:
-    void writeInBackground();
-
-    void* handle_ = nullptr;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string pending_;      // not yet taken by the writer thread
-    std::size_t inFlight_ = 0; // taken, being written
-#else
-    // The descriptor to wait on for room while something waits.
-    int pollFd() const {
-        return fd_;
-    }
-
-private:
-    int fd_ = -1;
-    bool ownFd_ = false;
-    bool socket_ = false;
-    std::string pending_;
-#endif
 };
 
 OutputStream& standardOutput();

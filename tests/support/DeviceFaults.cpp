@@ -1,5 +1,6 @@
 #include "DeviceFaults.h"
 
+#include "ConnectCodes.h"
 #include "DeviceTimes.h"
 #include "FloatingPointState.h"
 #include "Outcomes.h"
@@ -15,9 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#if defined(_WIN32)
-#include <winsock2.h>
-#endif
 
 namespace tarnwick {
 
@@ -26,15 +24,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // ConnectA's reasons: errno from libquorvix.so, Winsock codes from Quorvix.dll.
-#if defined(_WIN32)
-constexpr int Refused = WSAECONNREFUSED;
-constexpr int NoGreeting = WSAETIMEDOUT;
-constexpr int WrongProtocol = WSAEPROTONOSUPPORT;
-#else
-constexpr int Refused = ECONNREFUSED;
-constexpr int NoGreeting = ETIMEDOUT;
-constexpr int WrongProtocol = EPROTO;
-#endif
+constexpr int Refused = RefusedCode;
+constexpr int NoGreeting = NoGreetingCode;
+constexpr int WrongProtocol = WrongProtocolCode;
 
 template <typename Action> std::chrono::milliseconds timed(Action&& action) {
     const auto start = Clock::now();

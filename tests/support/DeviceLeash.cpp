@@ -19,6 +19,7 @@
 // it ended, goes with it. So no device, and nothing it started, outlives the
 // test.
 #include "ProcessResources.h"
+#include "ProcessStatus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,13 +89,6 @@ struct Stream {
         return true;
     }
 };
-
-int decodeStatus(int status) {
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-}
 
 pid_t spawn(char** argv, int out, int err) {
     posix_spawn_file_actions_t actions;
@@ -199,9 +193,6 @@ int main(int argc, char** argv) {
             killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopGraceMs);
         }
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    tell("exit " + std::to_string(decodeStatus(status)) + '\n');
+    tell("exit " + std::to_string(tarnwick::waitForExit(pid)) + '\n');
     return 0;
 }

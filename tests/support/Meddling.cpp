@@ -1,13 +1,9 @@
 #include "Meddling.h"
 
+#include "Environment.h"
+
 #include <charconv>
 #include <string>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cstdlib>
-#endif
 
 namespace tarnwick {
 
@@ -20,16 +16,7 @@ void setVariable(const char* name, std::optional<std::uint32_t> value) {
         const auto end = std::to_chars(std::begin(digits), std::end(digits), *value, 16).ptr;
         text.assign(digits, end);
     }
-#ifdef _WIN32
-    // The process's own block, which the library reads with GetEnvironmentVariableA.
-    SetEnvironmentVariableA(name, value ? text.c_str() : nullptr);
-#else
-    if (value) {
-        setenv(name, text.c_str(), 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
+    setEnvironment(name, value ? std::optional<std::string>(text) : std::nullopt);
 }
 
 } // namespace

@@ -1,31 +1,21 @@
 #include "RefusingPort.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackSocket.h"
+
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarnwick {
 
 RefusingPort::RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+    const platform::Raw bound = bindLoopbackPort(port_);
+    if (bound == platform::InvalidRaw) {
         throw std::runtime_error("cannot reserve a loopback port");
     }
-    port_ = ntohs(address.sin_port);
+    socket_ = static_cast<std::uintptr_t>(bound);
 }
 
 RefusingPort::~RefusingPort() {
-    ::close(fd_);
+    platform::close(static_cast<platform::Raw>(socket_));
 }
 
 } // namespace tarnwick

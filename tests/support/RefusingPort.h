@@ -22,11 +22,7 @@ public:
     std::string hostText() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:
-#if defined(_WIN32)
-    std::uintptr_t fd_; // a SOCKET
-#else
-    int fd_ = -1;
-#endif
+    std::uintptr_t socket_ = 0; // the system's socket, bound and not listening
     std::uint16_t port_ = 0;
 };
 

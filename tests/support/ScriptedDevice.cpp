@@ -1,20 +1,13 @@
 #include "ScriptedDevice.h"
 
+#include "ClientSockets.h"
+#include "LoopbackSocket.h"
 #include "QuorvixWire.h"
-#include "Sockets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <vector>
-#if defined(_WIN32)
-#include <winsock2.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace tarnwick {
 
@@ -22,35 +15,7 @@ namespace wire = quorvix::wire;
 
 namespace {
 
-// The few calls that differ between Winsock and POSIX sockets.
-#if defined(_WIN32)
-using Native = SOCKET;
-using Length = int;
-constexpr Native NoSocket = INVALID_SOCKET;
-Native openSocket() {
-    return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-}
-Native acceptOne(Native listener) {
-    return ::accept(listener, nullptr, nullptr);
-}
-void closeNative(Native socket) {
-    closesocket(socket);
-}
-#else
-using Native = int;
-using Length = socklen_t;
-constexpr Native NoSocket = -1;
-// Not inherited by the devices that other fixtures start.
-Native openSocket() {
-    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-}
-Native acceptOne(Native listener) {
-    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-}
-void closeNative(Native socket) {
-    ::close(socket);
-}
-#endif
+using Native = platform::Raw;
 
 Native native(std::uintptr_t socket) {
     return static_cast<Native>(socket);
@@ -78,27 +43,14 @@ ScriptedDevice::ScriptedDevice(std::size_t replyBytes, Then then, int clients)
     : replyBytes_(replyBytes)
     , then_(then)
     , clients_(clients) {
-#if defined(_WIN32)
-    if (tarnwick::platform::startSockets().status != 0) {
-        throw std::runtime_error("WSAStartup failed");
-    }
-#endif
-    const Native listener = openSocket();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Length length = sizeof address;
-    if (listener == NoSocket ||
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::listen(listener, 1) != 0) {
-        if (listener != NoSocket) {
-            closeNative(listener);
+    const Native listener = bindLoopbackPort(port_);
+    if (listener == platform::InvalidRaw || ::listen(listener, 1) != 0) {
+        if (listener != platform::InvalidRaw) {
+            platform::close(listener);
         }
         throw std::runtime_error("cannot listen on a loopback port");
     }
     listener_ = static_cast<std::uintptr_t>(listener);
-    port_ = ntohs(address.sin_port);
     server_ = std::thread([this] { serve(); });
 }
 
@@ -109,7 +61,7 @@ ScriptedDevice::~ScriptedDevice() {
     }
     changed_.notify_all();
     server_.join();
-    closeNative(native(listener_));
+    platform::close(native(listener_));
 }
 
 bool ScriptedDevice::waitUntilReplied(std::chrono::milliseconds timeout) {
@@ -130,14 +82,11 @@ bool ScriptedDevice::readable(std::uintptr_t socket) {
                 return false;
             }
         }
-        fd_set ready;
-        FD_ZERO(&ready);
-        FD_SET(native(socket), &ready);
-        timeval wait{0, PollMs * 1000};
-        const int count =
-            ::select(static_cast<int>(native(socket)) + 1, &ready, nullptr, nullptr, &wait);
-        if (count != 0) {
-            return count > 0;
+        const auto wait =
+            platform::waitFor(native(socket), platform::Await::Readable,
+                              platform::SteadyClock::now() + std::chrono::milliseconds(PollMs));
+        if (wait != platform::Wait::TimedOut) {
+            return wait == platform::Wait::Ready;
         }
     }
 }
@@ -151,7 +100,7 @@ void ScriptedDevice::closeSocket(std::uintptr_t socket, bool reset) {
         ::setsockopt(native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
                      sizeof abort);
     }
-    closeNative(native(socket));
+    platform::close(native(socket));
 }
 
 void ScriptedDevice::serve() {
@@ -163,8 +112,8 @@ bool ScriptedDevice::serveOne() {
     if (!readable(listener_)) {
         return false;
     }
-    const Native accepted = acceptOne(native(listener_));
-    if (accepted == NoSocket) {
+    const Native accepted = acceptTestConnection(native(listener_));
+    if (accepted == platform::InvalidRaw) {
         return false;
     }
     const auto client = static_cast<std::uintptr_t>(accepted);

@@ -1,7 +1,7 @@
 // The part of the fixture that does not depend on the platform: the device's
 // lines as they come and as tests expect them. Starting and stopping the
-// device and reading its output are in SimulatedDeviceLinux.cpp and
-// SimulatedDeviceWin32.cpp.
+// device and reading its output are in posix/SimulatedDevice.cpp and
+// windows/SimulatedDevice.cpp.
 #include "SimulatedDevice.h"
 
 #include <bit>

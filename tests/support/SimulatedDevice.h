@@ -12,9 +12,11 @@
 // its own or a smaller output pipe. A benchmark sends the output to a file
 // instead (`DeviceSetup::outputToFile`). These set-ups need Linux: under Wine
 // the device's pipes and limits are the leash's, which keeps reading, and the
-// constructor refuses them.
+// constructor refuses them. What the device's process holds, and what only
+// Linux offers, is the system's (DeviceProcess.h in its folder).
 #pragma once
 
+#include "DeviceProcess.h"
 #include "RangeTable.h"
 
 #include <chrono>
@@ -53,7 +55,7 @@ struct DeviceSetup {
     }
 };
 
-class SimulatedDevice {
+class SimulatedDevice : public DeviceProcess {
 public:
     // A few seconds: the device starts in milliseconds, and a stop that takes
     // longer than this has hung.
@@ -87,19 +89,6 @@ public:
     // the test's own standard error as well. After stop(), every line.
     std::vector<std::string> errorLines();
 
-#if !defined(_WIN32)
-    // Linux only: under Wine the leash, not the test, reads the device's
-    // output pipe, and must keep reading it, so no test can hold it back.
-    //
-    // With DeviceSetup::testReadsOutput: reads standard output until `count`
-    // more lines have come or `timeout` has passed; returns them without their
-    // newlines.
-    std::vector<std::string> readLines(std::size_t count, std::chrono::milliseconds timeout);
-    // With DeviceSetup::testReadsOutput: bytes of standard output that the
-    // test has not read yet.
-    std::size_t unreadOutputBytes() const;
-#endif
-
     // The device's resident memory, 0 once it has ended.
     std::size_t residentKiB() const;
 
@@ -131,26 +120,6 @@ private:
     // Stops the device that did not listen and says so, with `command`.
     [[noreturn]] void failToStart(const std::string& command);
 
-#if defined(_WIN32)
-    // Under Wine the device runs through device-leash (SimulatedDeviceWin32.cpp):
-    // the test's end of the connection to it, a SOCKET, and its reader.
-    std::uintptr_t leash_ = ~std::uintptr_t{0};
-    bool stopped_ = false;
-    // The leash's answers to "memory": how many came, and the last.
-    std::size_t memoryAnswers_ = 0;
-    std::size_t memoryKiB_ = 0;
-    void readLeash();
-#else
-    void readOutput(int fd);
-    void readErrors(int fd);
-    // Waits for the listening line at the start of `file` and takes it.
-    bool waitForListeningLineIn(int file);
-
-    int pid_ = -1;
-    // Standard output when the test reads it itself, else -1.
-    int heldOutput_ = -1;
-    std::string pendingOutput_;
-#endif
     int exitStatus_ = -1;
     std::uint16_t port_ = 0;
     std::string hostText_;

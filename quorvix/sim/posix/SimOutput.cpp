@@ -24,7 +24,7 @@ int nonBlockingTwin(int fd) {
 } // namespace
 
 OutputStream::OutputStream(int fd)
-    : fd_(fd) {
+    : OutputState(fd) {
     // Readers and clients that vanish are seen as write and send errors, from
     // the first line on (help text into a closed pipe included).
     std::signal(SIGPIPE, SIG_IGN);

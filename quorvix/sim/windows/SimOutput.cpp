@@ -17,7 +17,7 @@ constexpr std::size_t ChunkBytes = 64 * 1024;
 } // namespace
 
 OutputStream::OutputStream(int fd)
-    : handle_(::GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)) {
+    : OutputState(::GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)) {
     // A console or pipe whose reader stops (Ctrl+S, a pager) blocks WriteFile:
     // a thread of its own waits for it instead of the device's loop. It lives
     // as long as the process, like the stream.
@@ -53,7 +53,7 @@ bool OutputStream::drain(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [this] { return pending_.empty() && inFlight_ == 0; });
 }
 
-void OutputStream::writeInBackground() {
+void OutputState::writeInBackground() {
     std::string chunk;
     for (;;) {
         {

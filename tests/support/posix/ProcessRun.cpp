@@ -1,5 +1,8 @@
 #include "ProcessRun.h"
 
+#include "ProcessStatus.h"
+
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -53,7 +56,27 @@ int runProcess(const std::string& program, const std::vector<std::string>& args,
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitStatusOf(status);
+}
+
+int exitStatusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus)) {
+        return WEXITSTATUS(waitStatus);
+    }
+    if (WIFSIGNALED(waitStatus)) {
+        return 128 + WTERMSIG(waitStatus);
+    }
+    return -1;
+}
+
+int waitForExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return exitStatusOf(status);
 }
 
 unsigned long currentProcessId() {

@@ -1,7 +1,9 @@
 // SimulatedDevice on Linux: quorvix-sim as a child of the test, its output
 // read from pipes (or a file), stopped by a signal.
-#include "ProcessResources.h"
 #include "SimulatedDevice.h"
+
+#include "ProcessResources.h"
+#include "ProcessStatus.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -121,32 +124,20 @@ int openUnlinkedFile() {
     return fd;
 }
 
-int decodeStatus(int status) {
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return 128 + WTERMSIG(status);
-    }
-    return -1;
-}
-
 // Waits for `pid` to end, sending SIGKILL once `deadline` passes.
 int reap(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
-            return decodeStatus(status);
+            return exitStatusOf(status);
         }
         if (done < 0 && errno != EINTR) {
             return -1;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return decodeStatus(status);
+            return waitForExit(pid);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -180,6 +171,25 @@ void readLinesToEnd(int fd, const std::function<void(std::string_view)>& onChunk
     ::close(fd);
 }
 
+// The first line of `file`, which the device writes while this reads it;
+// none when it has not come by the time a start may take.
+std::optional<std::string> firstLineOf(int file) {
+    const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::pread(file, buffer, sizeof buffer, 0);
+        const std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        const auto newline = text.find('\n');
+        if (newline != std::string_view::npos) {
+            return std::string(text.substr(0, newline));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 } // namespace
 
 SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const DeviceSetup& setup) {
@@ -204,12 +214,23 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
     errors.closeWrite();
     const int errorFd = errors.read;
     errors.read = -1;
-    errorReader_ = std::thread([this, errorFd] { readErrors(errorFd); });
+    errorReader_ = std::thread([this, errorFd] {
+        readLinesToEnd(
+            errorFd,
+            [](std::string_view chunk) {
+                // Still the test's to see, as if the device wrote there itself.
+                [[maybe_unused]] const auto shown =
+                    ::write(STDERR_FILENO, chunk.data(), chunk.size());
+            },
+            [this](std::string line) { takeErrorLine(std::move(line)); });
+    });
 
     bool ready = false;
     if (outputFile >= 0) {
-        ready = waitForListeningLineIn(outputFile);
+        const auto line = firstLineOf(outputFile);
         ::close(outputFile);
+        const std::lock_guard lock(mutex_);
+        ready = line && takeListeningLine(*line);
     } else if (setup.testReadsOutput) {
         heldOutput_ = output.read;
         output.read = -1;
@@ -220,7 +241,11 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
     } else {
         const int readFd = output.read;
         output.read = -1;
-        reader_ = std::thread([this, readFd] { readOutput(readFd); });
+        reader_ = std::thread([this, readFd] {
+            readLinesToEnd(readFd, nullptr,
+                           [this](std::string line) { takeOutputLine(std::move(line)); });
+            outputEnded();
+        });
         ready = waitUntilListening(StartTimeout);
     }
     if (!ready) {
@@ -232,41 +257,8 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
     }
 }
 
-void SimulatedDevice::readOutput(int fd) {
-    readLinesToEnd(fd, nullptr, [this](std::string line) { takeOutputLine(std::move(line)); });
-    outputEnded();
-}
-
-bool SimulatedDevice::waitForListeningLineIn(int file) {
-    const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
-    char buffer[256];
-    for (;;) {
-        const ssize_t n = ::pread(file, buffer, sizeof buffer, 0);
-        const std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-        const auto newline = text.find('\n');
-        if (newline != std::string_view::npos) {
-            const std::lock_guard lock(mutex_);
-            return takeListeningLine(std::string(text.substr(0, newline)));
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-void SimulatedDevice::readErrors(int fd) {
-    readLinesToEnd(
-        fd,
-        [](std::string_view chunk) {
-            // Still the test's to see, as if the device wrote there itself.
-            [[maybe_unused]] const auto shown = ::write(STDERR_FILENO, chunk.data(), chunk.size());
-        },
-        [this](std::string line) { takeErrorLine(std::move(line)); });
-}
-
-std::vector<std::string> SimulatedDevice::readLines(std::size_t count,
-                                                    std::chrono::milliseconds timeout) {
+std::vector<std::string> DeviceProcess::readLines(std::size_t count,
+                                                  std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<std::string> lines;
     while (lines.size() < count && heldOutput_ >= 0) {
@@ -292,7 +284,7 @@ std::vector<std::string> SimulatedDevice::readLines(std::size_t count,
     return lines;
 }
 
-std::size_t SimulatedDevice::unreadOutputBytes() const {
+std::size_t DeviceProcess::unreadOutputBytes() const {
     int bytes = 0;
     if (heldOutput_ >= 0) {
         ::ioctl(heldOutput_, FIONREAD, &bytes);

@@ -4,9 +4,10 @@
 // test gives the leash one end of a loopback connection as standard input and
 // output, reads the device's tagged lines from the other end, and closes it to
 // stop the device.
-#include "DeviceTimes.h"
 #include "SimulatedDevice.h"
-#include "Sockets.h"
+
+#include "DeviceTimes.h"
+#include "LoopbackSocket.h"
 
 #include <charconv>
 #include <cstdio>
@@ -42,21 +43,19 @@ void startWinsock() {
 
 // Two connected loopback sockets: the test's end and the leash's end.
 std::pair<SOCKET, SOCKET> connectedPair() {
-    const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    std::uint16_t port = 0;
+    const SOCKET listener = bindLoopbackPort(port);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
+    address.sin_port = htons(port);
     SOCKET mine = INVALID_SOCKET;
     SOCKET theirs = INVALID_SOCKET;
-    if (listener != INVALID_SOCKET &&
-        bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-        listen(listener, 1) == 0) {
-        mine = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener != INVALID_SOCKET && listen(listener, 1) == 0) {
+        mine = openTestSocket();
         if (mine != INVALID_SOCKET &&
             connect(mine, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            theirs = accept(listener, nullptr, nullptr);
+            theirs = acceptTestConnection(listener);
         }
     }
     const std::string failure = socketError("no loopback connection for device-leash");
@@ -155,38 +154,36 @@ SimulatedDevice::SimulatedDevice(std::vector<std::string> extraArgs, const Devic
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::string command;
     leash_ = startLeash(args, command);
-    reader_ = std::thread([this] { readLeash(); });
+    reader_ = std::thread([this] {
+        const auto socket = static_cast<SOCKET>(leash_);
+        std::string pending;
+        char buffer[4096];
+        for (int n; (n = recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+            pending.append(buffer, static_cast<std::size_t>(n));
+            splitTagged(pending, [this](std::string_view tag, std::string text) {
+                if (tag == "out") {
+                    takeOutputLine(std::move(text));
+                } else if (tag == "err") {
+                    // Still the test's to see, as if the device wrote there itself.
+                    std::fprintf(stderr, "%s\n", text.c_str());
+                    takeErrorLine(std::move(text));
+                } else {
+                    const std::lock_guard lock(mutex_);
+                    if (tag == "exit") {
+                        std::from_chars(text.data(), text.data() + text.size(), exitStatus_);
+                    } else if (tag == "memory") {
+                        std::from_chars(text.data(), text.data() + text.size(), memoryKiB_);
+                        ++memoryAnswers_;
+                    }
+                    changed_.notify_all();
+                }
+            });
+        }
+        outputEnded();
+    });
     if (!waitUntilListening(StartTimeout)) {
         failToStart(command);
     }
-}
-
-void SimulatedDevice::readLeash() {
-    const auto socket = static_cast<SOCKET>(leash_);
-    std::string pending;
-    char buffer[4096];
-    for (int n; (n = recv(socket, buffer, sizeof buffer, 0)) > 0;) {
-        pending.append(buffer, static_cast<std::size_t>(n));
-        splitTagged(pending, [this](std::string_view tag, std::string text) {
-            if (tag == "out") {
-                takeOutputLine(std::move(text));
-            } else if (tag == "err") {
-                // Still the test's to see, as if the device wrote there itself.
-                std::fprintf(stderr, "%s\n", text.c_str());
-                takeErrorLine(std::move(text));
-            } else {
-                const std::lock_guard lock(mutex_);
-                if (tag == "exit") {
-                    std::from_chars(text.data(), text.data() + text.size(), exitStatus_);
-                } else if (tag == "memory") {
-                    std::from_chars(text.data(), text.data() + text.size(), memoryKiB_);
-                    ++memoryAnswers_;
-                }
-                changed_.notify_all();
-            }
-        });
-    }
-    outputEnded();
 }
 
 std::size_t SimulatedDevice::residentKiB() const {

@@ -1,0 +1,6 @@
+# The zip.
+add_test(NAME windows-zip-check
+         COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
+                 -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/zip-check
+                 -DVERSION=${PROJECT_VERSION} -DWINDRES=${CMAKE_RC_COMPILER}
+                 -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/ZipCheck.cmake)

@@ -1,0 +1,16 @@
+# The Linux suites; the core-only build holds only the toolkit-free core's.
+if(TARNWICK_CORE_ONLY)
+    # The toolkit-free core's own suites.
+    add_subdirectory(link)
+    add_subdirectory(window)
+else()
+    add_subdirectory(support)
+    add_subdirectory(quorvix)
+    add_subdirectory(meddling-library)
+    add_subdirectory(link)
+    add_subdirectory(window)
+    add_subdirectory(ui)
+    add_subdirectory(cli)
+    add_subdirectory(scripts)
+    add_subdirectory(packaging)
+endif()
