@@ -26,6 +26,10 @@ constexpr std::array Commands = {
                "N at a time, one line each as it finishes, then a summary"},
     CommandRow{"connect", "--host ADDRESS",
                "connect to the device at ADDRESS and disconnect, writing nothing"},
+    CommandRow{"compare", "[--json] OLD NEW",
+               "show what changed between two runs' records, each a device's\n"
+               "record or a records folder: per device and range the texts and\n"
+               "bits, and ranges written in one run only or in neither; no device"},
 };
 
 constexpr std::array Options = {
@@ -50,7 +54,7 @@ constexpr std::array Options = {
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
               "write"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -65,8 +69,9 @@ constexpr std::string_view Closing =
     "refused one or more ranges, the others written; 4 the connection failed\n"
     "during the write: a range is unconfirmed (the device may hold the new or the\n"
     "old values) and the ranges after it were not sent, so write again; 5 stopped\n"
-    "by Ctrl+C before every device was written; 64 wrong usage; 74 the report\n"
-    "could not be written (standard error still says what the device got).\n"
+    "by Ctrl+C before every device was written; 6 compare: the records differ\n"
+    "(1: a record is bad); 64 wrong usage; 74 the report could not be written\n"
+    "(standard error still says what the device got).\n"
     "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n";
 
 const OptionRow* findLong(std::string_view name) {
@@ -190,7 +195,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         store(line, *option, *attached);
     }
     if (line.operands.empty()) {
-        throw UsageError("no command given: check, write or connect");
+        throw UsageError("no command given: check, write, connect or compare");
     }
     const std::string& command = line.operands.front();
     if (std::none_of(Commands.begin(), Commands.end(),
