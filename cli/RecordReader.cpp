@@ -386,6 +386,15 @@ RecordError::RecordError(const std::string& file, int line, int column, const st
                    ": " + reason) {}
 
 std::optional<DeviceRecord> parseRecord(std::string_view text, const std::string& file) {
+    // An editor's mark that the text is UTF-8 is left out, as in a calibration
+    // file; PowerShell 5 redirects a report into UTF-16.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark)) {
+        text.remove_prefix(ByteOrderMark.size());
+    }
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        throw RecordError(file, 0, 0, "UTF-16 text: a record is UTF-8");
+    }
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         throw RecordError(file, 0, 0, "empty: not a record");
     }

@@ -273,6 +273,7 @@ TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
         {badFile("calibration.json", "range,scale,offset\n0,1,0\n"), ":1:1: expected a value"},
         {badFile("cut.json", cut), ":10:49: a string that does not end"},
         {badFile("empty.json", ""), ": empty: not a record"},
+        {badFile("utf16.json", std::string("\xFF\xFE{\0", 4)), ": UTF-16 text: a record is UTF-8"},
         {badFile("trailing.json", "{\"record\": \"device\",}"), ":1:21: expected a name in quotes"},
         {badFile("twice.json", "{\"record\": \"device\", \"record\": \"device\"}"),
          ":1:22: \"record\" given twice"},
@@ -303,6 +304,10 @@ TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
     EXPECT_EQ(withoutCr(stray.err),
               "tarnwick-cli: " + utf8(bad / "stray" / "notes.json") +
                   ":1:1: not a record: an array where a record is an object\n");
+    // An editor's byte-order mark is no fault: the record is the same.
+    const ProgramRun marked =
+        runCli({"compare", badFile("marked.json", "\xEF\xBB\xBF" + record), utf8(good)});
+    EXPECT_EQ(marked.exitStatus, 0) << marked.err;
     fs::remove_all(bad);
 
     for (const std::vector<std::string>& args :
