@@ -27,7 +27,7 @@ std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::optional<DeviceRecord> readRecordFile(const std::string& path) {
+Record readRecordFile(const std::string& path) {
     std::string text;
     try {
         text = readInputFile(path, RecordLimit, "record");
@@ -109,13 +109,16 @@ RecordSet readRecordSet(const std::string& path) {
     set.path = path;
     std::error_code error;
     if (!fs::is_directory(pathOf(path), error)) {
-        std::optional<DeviceRecord> record = readRecordFile(path);
-        if (!record) {
+        Record record = readRecordFile(path);
+        if (record.kind == "summary") {
             throw RecordError(path, 0, 0,
                               "a run's summary record: give its folder, or a device's record");
         }
-        std::string name = record->name();
-        set.devices.emplace(std::move(name), std::move(*record));
+        if (!record.device) {
+            throw RecordError(path, 0, 0, "a comparison, not a device's record");
+        }
+        std::string name = record.device->name();
+        set.devices.emplace(std::move(name), std::move(*record.device));
         return set;
     }
     std::vector<std::string> files;
@@ -130,7 +133,9 @@ RecordSet readRecordSet(const std::string& path) {
     }
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) {
-        std::optional<DeviceRecord> record = readRecordFile(file);
+        // A run's summary and a comparison kept beside the records are not
+        // devices.
+        std::optional<DeviceRecord> record = readRecordFile(file).device;
         if (!record) {
             continue;
         }

@@ -19,10 +19,11 @@ struct RecordSet {
 };
 
 // Reads `path` (UTF-8 on Windows): a device record, or a folder of records,
-// whose summaries are passed over and where the latest record of a device by
-// its start time stands for it. Throws RecordError for a file or folder that
-// cannot be read, for a summary record given alone, for a folder without a
-// device record, and for any file in it that is not a record.
+// whose summaries and comparisons are passed over and where the latest record
+// of a device by its start time stands for it. Throws RecordError for a file
+// or folder that cannot be read, for a summary or a comparison given alone,
+// for a folder without a device record, and for any .json file in it that is
+// not one of our records.
 RecordSet readRecordSet(const std::string& path);
 
 struct RangeChange {

@@ -385,7 +385,7 @@ RecordError::RecordError(const std::string& file, int line, int column, const st
                    (line > 0 ? ":" + std::to_string(line) + ":" + std::to_string(column) : "") +
                    ": " + reason) {}
 
-std::optional<DeviceRecord> parseRecord(std::string_view text, const std::string& file) {
+Record parseRecord(std::string_view text, const std::string& file) {
     // An editor's mark that the text is UTF-8 is left out, as in a calibration
     // file; PowerShell 5 redirects a report into UTF-16.
     constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -410,12 +410,12 @@ std::optional<DeviceRecord> parseRecord(std::string_view text, const std::string
         reader.fail(kind == nullptr ? root.offset : kind->offset,
                     "not a record of tarnwick-cli: no \"record\" kind");
     }
-    if (kind->text == "summary") {
-        return std::nullopt;
+    if (kind->text == "summary" || kind->text == "compare") {
+        return {kind->text, std::nullopt};
     }
     if (kind->text != "device") {
         reader.fail(kind->offset,
-                    "a record of the kind \"" + printableText(kind->text) + "\", not a device's");
+                    "not a record of tarnwick-cli: the kind \"" + printableText(kind->text) + "\"");
     }
     DeviceRecord record;
     record.file = file;
@@ -455,7 +455,7 @@ std::optional<DeviceRecord> parseRecord(std::string_view text, const std::string
     }
     std::sort(record.ranges.begin(), record.ranges.end(),
               [](const RecordRange& a, const RecordRange& b) { return a.range < b.range; });
-    return record;
+    return {kind->text, std::move(record)};
 }
 
 } // namespace tarnwick

@@ -47,10 +47,16 @@ struct DeviceRecord {
     std::string name() const { return device ? *device : host.value_or(std::string()); }
 };
 
-// The device record in `text` (read from `file`), or none when it is a run's
-// summary record. Throws RecordError, naming the file and the position, when
-// the text is not JSON, is another kind of document, or lacks or misspells a
-// field compare reads.
-std::optional<DeviceRecord> parseRecord(std::string_view text, const std::string& file);
+// A document of ours: a device's record, a run's summary record or a
+// comparison (compare --json).
+struct Record {
+    std::string kind;
+    std::optional<DeviceRecord> device; // for "device" only
+};
+
+// The record in `text` (read from `file`). Throws RecordError, naming the
+// file and the position, when the text is not JSON, not one of our records,
+// or a device record that lacks or misspells a field compare reads.
+Record parseRecord(std::string_view text, const std::string& file);
 
 } // namespace tarnwick

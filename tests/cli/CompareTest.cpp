@@ -108,8 +108,8 @@ TEST(Compare, TwoFleetRunsThatDifferInOneRangeOfOneDevice) {
 
     const ProgramRun json = runCli({"compare", "--json", utf8(before), utf8(after)});
     EXPECT_EQ(json.exitStatus, 6) << json.err;
-    const fs::path reports = freshFolder("compare-reports");
-    writeFile(reports / "fleet.json", withoutCr(json.out));
+    // Kept beside the new records, where a later compare passes over it.
+    writeFile(after / "compare.json", withoutCr(json.out));
     const nlohmann::json report = readJson(json.out);
     EXPECT_EQ(report.at("record"), "compare");
     EXPECT_EQ(report.at("old"), utf8(before));
@@ -129,7 +129,7 @@ TEST(Compare, TwoFleetRunsThatDifferInOneRangeOfOneDevice) {
     EXPECT_EQ(range.at("new").at("offsetBits"), "0000000000000000");
     EXPECT_EQ(range.at("new").at("kind"), "written");
 
-    // A run against itself: nothing differs.
+    // A run against itself, its comparison beside it: nothing differs.
     const ProgramRun same = runCli({"compare", utf8(after), utf8(after)});
     EXPECT_EQ(same.exitStatus, 0) << same.err;
     EXPECT_EQ(withoutCr(same.out), "3 of 3 devices identical.\n");
@@ -282,7 +282,9 @@ TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
         {badFile("other.json", "{\"name\": \"x\"}"),
          ":1:1: not a record of tarnwick-cli: no \"record\" kind"},
         {badFile("compare.json", "{\"record\": \"compare\", \"devices\": []}"),
-         ":1:12: a record of the kind \"compare\", not a device's"},
+         ": a comparison, not a device's record"},
+        {badFile("kind.json", "{\"record\": \"calibration\"}"),
+         ":1:12: not a record of tarnwick-cli: the kind \"calibration\""},
         {badFile("range8.json", rangeEight), ":9:15: \"range\" is 8, not 0 to 7"},
         {badFile("nobits.json", "{\"record\": \"device\", \"device\": \"d\", \"host\": null,\n"
                                 " \"startTime\": \"\", \"ranges\": [{\"range\": 1}]}"),
