@@ -18,14 +18,14 @@ struct JsonValue {
     enum class Type { Null, Boolean, Number, String, Array, Object };
     Type type = Type::Null;
     std::string text; // a string's content, a number or a boolean as written
-    std::vector<std::pair<std::string, JsonValue>> members;
+    // An object's members: names[i] is items[i]'s name. An array's items.
+    std::vector<std::string> names;
     std::vector<JsonValue> items;
     std::size_t offset = 0;
 
     const JsonValue* member(std::string_view name) const {
-        const auto it = std::find_if(members.begin(), members.end(),
-                                     [&](const auto& entry) { return entry.first == name; });
-        return it == members.end() ? nullptr : &it->second;
+        const auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? nullptr : &items[static_cast<std::size_t>(it - names.begin())];
     }
 };
 
@@ -128,8 +128,8 @@ private:
                     fail(nameAt, "\"" + printableText(name) + "\" given twice");
                 }
                 expect(':', "':'");
-                JsonValue member = read(depth + 1);
-                value.members.emplace_back(std::move(name), std::move(member));
+                value.items.push_back(read(depth + 1));
+                value.names.push_back(std::move(name));
             } while (another());
             expect('}', "',' or '}'");
             return value;
