@@ -1,10 +1,11 @@
 #include "Fleet.h"
 
-#include "CalibrationLink.h"
+#include "DeviceCalls.h"
 #include "Files.h"
 #include "PrintableText.h"
 #include "QuorvixCodes.h"
 #include "RangeTable.h"
+#include "Sha256.h"
 #include "SystemError.h"
 
 #include <algorithm>
@@ -69,9 +70,11 @@ public:
         if (known == calibrations_.end()) {
             FleetDevice read;
             try {
-                const CalibrationFile calibration = readCalibrationFile(file);
+                const std::string bytes = readCalibrationBytes(file);
+                const CalibrationFile calibration = parseCalibrationFile(bytes, file);
                 read.values = prepareRanges(calibration);
                 read.rows = calibration.rows;
+                read.fileSha256 = sha256Hex(bytes);
             } catch (const CalibrationFileError& error) {
                 fail("device " + name + ": " + error.message());
             }
@@ -98,10 +101,11 @@ std::string fleetFileContent(const std::string& path) {
     return readInputFile(path, FleetFileLimit, "fleet file");
 }
 
-DeviceResult writeDevice(const FleetDevice& device, const FleetHooks& hooks) {
+DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library,
+                         const FleetHooks& hooks) {
     DeviceResult result;
     result.device = &device;
-    result.connection = connectDevice(hooks.hostText(device.host));
+    result.connection = connectDevice(library, hooks.hostText(device.host));
     if (!result.connection.connected()) {
         result.outcome = DeviceOutcome::NotReached;
         return result;
@@ -112,9 +116,9 @@ DeviceResult writeDevice(const FleetDevice& device, const FleetHooks& hooks) {
             stopped = true;
             break;
         }
-        writeRange(result.connection.handle, values, result.update);
+        writeRange(library, result.connection.handle, values, result.update);
     }
-    disconnectDevice(result.connection.handle);
+    disconnectDevice(library, result.connection.handle);
     if (result.update.count(WriteKind::Unconfirmed) + result.update.count(WriteKind::NotSent) !=
         0) {
         result.outcome = DeviceOutcome::Unconfirmed;
@@ -159,7 +163,8 @@ const char* deviceOutcomeText(DeviceOutcome outcome) {
     return "not started";
 }
 
-std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const FleetHooks& hooks) {
+std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const DeviceLibrary& library,
+                                   const FleetHooks& hooks) {
     const std::size_t count = fleet.devices.size();
     std::vector<DeviceResult> results(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -174,7 +179,7 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Flee
                 return;
             }
             const auto started = std::chrono::system_clock::now();
-            DeviceResult result = writeDevice(fleet.devices[i], hooks);
+            DeviceResult result = writeDevice(fleet.devices[i], library, hooks);
             result.started = started;
             result.ended = std::chrono::system_clock::now();
             const std::lock_guard lock(finishing);

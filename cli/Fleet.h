@@ -7,7 +7,7 @@
 #pragma once
 
 #include "CalibrationFile.h"
-#include "Outcomes.h"
+#include "DeviceCalls.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +26,8 @@ struct FleetDevice {
     int line = 0;
     std::vector<CalibrationRow> rows;
     std::vector<RangeValues> values;
+    // Of the bytes that were read and checked, for the device's record.
+    std::string fileSha256;
 };
 
 struct Fleet {
@@ -73,7 +75,8 @@ struct FleetHooks {
 
 // Writes every device, `jobs` at a time, each over one connection. Returns the
 // results in the fleet file's order; a device not started is NotStarted.
-std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const FleetHooks& hooks);
+std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const DeviceLibrary& library,
+                                   const FleetHooks& hooks);
 
 // One line, without its newline: the name, the host, the outcome and, for each
 // range not written, the range, its label, its kind, the code and its meaning.

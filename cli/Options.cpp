@@ -69,8 +69,9 @@ constexpr std::string_view Closing =
     "refused one or more ranges, the others written; 4 the connection failed\n"
     "during the write: a range is unconfirmed (the device may hold the new or the\n"
     "old values) and the ranges after it were not sent, so write again; 5 stopped\n"
-    "by Ctrl+C before every device was written; 64 wrong usage; 74 the report\n"
-    "could not be written (standard error still says what the device got).\n"
+    "by Ctrl+C before every device was written; 64 wrong usage; 69 the device\n"
+    "library cannot be loaded, nothing sent; 74 the report or a record could not\n"
+    "be written (standard error still says what the device got).\n"
     "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
     "compare exits with 0 when nothing differs, 6 when something does, 1 when a\n"
     "record cannot be read.\n";

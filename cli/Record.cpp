@@ -2,39 +2,16 @@
 
 #include "Files.h"
 #include "Host.h"
-#include "Quorvix.h"
-#include "Sha256.h"
 #include "SystemError.h"
 
 #include <map>
 
 namespace tarnwick {
 
-namespace {
-
-// Exported by our stand-in only; the device maker's library has no such name.
-constexpr const char* StandInMarker = "quorvix_stand_in";
-
-} // namespace
-
-std::optional<LibraryFacts> loadedDeviceLibrary() {
-    const std::optional<platform::LoadedLibrary> loaded =
-        platform::libraryHolding(reinterpret_cast<const void*>(&ConnectA), StandInMarker);
-    if (!loaded) {
-        return std::nullopt;
-    }
-    LibraryFacts facts;
-    facts.path = loaded->path;
-    facts.sha256 = fileSha256Hex(loaded->path);
-    facts.standIn = loaded->hasMarker;
-    return facts;
-}
-
 RecordFacts runFacts(const std::optional<std::string>& operatorName) {
     RecordFacts facts;
     facts.operatorName = operatorName ? *operatorName : platform::loginName();
     facts.machine = platform::machineName();
-    facts.library = loadedDeviceLibrary();
     return facts;
 }
 

@@ -11,12 +11,8 @@
 
 namespace tarnwick {
 
-// The device library this process bound: its file, that file's SHA-256 and
-// whether it says it is our stand-in. None when it cannot be found.
-std::optional<LibraryFacts> loadedDeviceLibrary();
-
 // The facts every record of this run shares: the operator (the login name
-// when none is given), the machine and the library.
+// when none is given) and the machine; the library once one is loaded.
 RecordFacts runFacts(const std::optional<std::string>& operatorName);
 
 // "NAME-20261215T033900Z": the name with anything but letters, digits, '.',

@@ -3,10 +3,11 @@
 // converted by the window's rule, the device is reached by the window's
 // procedures, and the last line printed is what the window's caption would
 // say. See `tarnwick-cli --help` and man tarnwick-cli.
+#include "BoundLibrary.h"
 #include "CalibrationFile.h"
-#include "CalibrationLink.h"
 #include "Compare.h"
 #include "Console.h"
+#include "Files.h"
 #include "Fleet.h"
 #include "Options.h"
 #include "PrintableText.h"
@@ -14,6 +15,7 @@
 #include "Record.h"
 #include "Report.h"
 #include "Sha256.h"
+#include "SystemError.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -37,7 +39,10 @@ namespace {
 
 // Wrong usage, as sysexits' EX_USAGE: apart from the outcomes 0 to 4.
 constexpr int UsageExit = 64;
-// The report could not be written out (a full disk, a closed pipe).
+// The device library cannot be loaded, as sysexits' EX_UNAVAILABLE.
+constexpr int LibraryExit = 69;
+// The report or a record could not be written out (a full disk, a closed
+// pipe, a records folder that is not there).
 constexpr int OutputExit = 74;
 // Devices written at a time with --fleet: the work is waiting on devices.
 constexpr unsigned DefaultJobs = 4;
@@ -94,6 +99,48 @@ std::string now() {
     return utcText(std::chrono::system_clock::now());
 }
 
+// The records folder, tried before any device is touched: a folder that is
+// not there must not turn up only after the devices were written.
+bool recordsFolderUsable(const std::optional<std::string>& folder) {
+    std::uint32_t error = 0;
+    if (!folder || platform::canCreateFilesIn(*folder, error)) {
+        return true;
+    }
+    say(printableText("cannot write records into " + *folder + ": " +
+                      platform::systemErrorText(error)) +
+        "; nothing was sent");
+    return false;
+}
+
+// Loads the device library for a command that meets a device; none, with
+// the reason said, when it cannot be used.
+std::optional<BoundLibrary> bindDeviceLibrary() {
+    try {
+        return std::optional<BoundLibrary>(std::in_place);
+    } catch (const DeviceLibraryUnavailable& unavailable) {
+        say(printableText(unavailable.message()) + "; nothing was sent");
+        return std::nullopt;
+    }
+}
+
+// A single write's outcome in the fleet's words, for its summary record.
+DeviceOutcome deviceOutcomeOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Written:
+        return DeviceOutcome::Written;
+    case Outcome::Refused:
+        return DeviceOutcome::Refused;
+    case Outcome::Unconfirmed:
+        return DeviceOutcome::Unconfirmed;
+    case Outcome::ConnectFailed:
+        return DeviceOutcome::NotReached;
+    case Outcome::Checked:
+    case Outcome::BadFile:
+        break;
+    }
+    return DeviceOutcome::NotStarted;
+}
+
 // What a run came to in the outcome's terms, whatever the report shows.
 Outcome outcomeOf(const UpdateOutcome& update) {
     if (update.count(WriteKind::Unconfirmed) + update.count(WriteKind::NotSent) != 0) {
@@ -121,11 +168,12 @@ int run(const Invocation& invocation) {
     }
     if (invocation.command != "connect") {
         try {
-            const CalibrationFile file = readCalibrationFile(invocation.file);
+            const std::string bytes = readCalibrationBytes(invocation.file);
+            const CalibrationFile file = parseCalibrationFile(bytes, invocation.file);
             report.values = prepareRanges(file);
             report.rows = file.rows;
             if (recorded) {
-                report.facts.fileSha256 = fileSha256Hex(invocation.file);
+                report.facts.fileSha256 = sha256Hex(bytes);
             }
         } catch (const CalibrationFileError& error) {
             report.outcome = Outcome::BadFile;
@@ -133,17 +181,28 @@ int run(const Invocation& invocation) {
         }
     }
     if (report.outcome != Outcome::BadFile && invocation.command != "check") {
-        const ConnectOutcome connection = connectDevice(deviceHostText(invocation.host));
+        if (!recordsFolderUsable(invocation.records)) {
+            return OutputExit;
+        }
+        const std::optional<BoundLibrary> library = bindDeviceLibrary();
+        if (!library) {
+            return LibraryExit;
+        }
+        if (recorded) {
+            report.facts.library = library->facts();
+        }
+        const DeviceLibrary& calls = library->functions();
+        const ConnectOutcome connection = connectDevice(calls, deviceHostText(invocation.host));
         report.connection = connection;
         if (!connection.connected()) {
             report.outcome = Outcome::ConnectFailed;
         } else {
             report.outcome = Outcome::Written;
             if (invocation.command == "write") {
-                report.update = writeRanges(connection.handle, report.values);
+                report.update = writeRanges(calls, connection.handle, report.values);
                 report.outcome = outcomeOf(*report.update);
             }
-            disconnectDevice(connection.handle);
+            disconnectDevice(calls, connection.handle);
         }
     }
     if (recorded) {
@@ -188,7 +247,8 @@ int run(const Invocation& invocation) {
         summary.command = report.command;
         summary.facts = report.facts;
         summary.exitCode = exitCode(report.outcome);
-        summary.devices.push_back({name, invocation.host, outcomeName(report.outcome), record});
+        summary.devices.push_back(
+            {name, invocation.host, deviceOutcomeText(deviceOutcomeOf(report.outcome)), record});
         if (!record || !saveRecord(*invocation.records, recordStem("summary", report.time),
                                    summaryRecord(summary), problem)) {
             say(printableText(problem) + (failed ? std::string() : "; " + outcomeSummary(report)));
@@ -199,8 +259,7 @@ int run(const Invocation& invocation) {
 }
 
 // A fleet's device as the record of a single write would show it.
-Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
-                    const std::optional<std::string>& fileSha256) {
+Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
     const FleetDevice& device = *result.device;
     Report report;
     report.command = "write";
@@ -223,7 +282,7 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
     report.facts.device = device.name;
     report.facts.startTime = report.time;
     report.facts.endTime = utcText(result.ended);
-    report.facts.fileSha256 = fileSha256;
+    report.facts.fileSha256 = device.fileSha256;
     report.facts.deviceOutcome = deviceOutcomeText(result.outcome);
     return report;
 }
@@ -232,7 +291,6 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
 // one could not be written; `problem` says which.
 bool saveFleetRecords(const std::string& folder, const Fleet& fleet,
                       const std::vector<DeviceResult>& results, RunSummary summary,
-                      const std::vector<std::optional<std::string>>& fileSums,
                       std::string& problem) {
     bool saved = true;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -240,7 +298,7 @@ bool saveFleetRecords(const std::string& folder, const Fleet& fleet,
         const FleetDevice& device = fleet.devices[i];
         SummaryEntry entry{device.name, device.host, deviceOutcomeText(result.outcome), {}};
         if (result.outcome != DeviceOutcome::NotStarted) {
-            const Report report = deviceReport(result, summary.facts, fileSums[i]);
+            const Report report = deviceReport(result, summary.facts);
             std::string failure;
             entry.record = saveRecord(folder, recordStem(device.name, report.time),
                                       jsonReport(report), failure);
@@ -284,17 +342,20 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                   (fleet.devices.size() == 1 ? " device" : " devices") + " ready to write.\n";
         return finish(output);
     }
+    if (!recordsFolderUsable(invocation.records)) {
+        return OutputExit;
+    }
+    const std::optional<BoundLibrary> library = bindDeviceLibrary();
+    if (!library) {
+        return LibraryExit;
+    }
     RunSummary summary;
-    std::vector<std::optional<std::string>> fileSums;
     if (invocation.records) {
-        // Taken before any device is touched: the files as they were written.
         summary.command = command;
         summary.fleet = path;
         summary.facts = runFacts(invocation.operatorName);
+        summary.facts.library = library->facts();
         summary.facts.startTime = now();
-        for (const FleetDevice& device : fleet.devices) {
-            fileSums.push_back(fileSha256Hex(device.file));
-        }
     }
     platform::catchInterrupt();
     const bool progress = platform::standardErrorIsTerminal();
@@ -323,7 +384,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
             progressWidth = line.size();
         }
     };
-    const std::vector<DeviceResult> results = runFleet(fleet, jobs, hooks);
+    const std::vector<DeviceResult> results = runFleet(fleet, jobs, library->functions(), hooks);
     clearProgress();
     std::string output;
     for (const DeviceResult& result : results) {
@@ -338,7 +399,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         summary.facts.endTime = now();
         summary.exitCode = fleetExitCode(results);
         std::string problem;
-        if (!saveFleetRecords(*invocation.records, fleet, results, summary, fileSums, problem)) {
+        if (!saveFleetRecords(*invocation.records, fleet, results, summary, problem)) {
             writeOut(output);
             say(printableText(problem) + "; " + firstLine);
             return OutputExit;

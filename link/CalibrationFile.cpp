@@ -163,8 +163,11 @@ std::string readInputFile(const std::string& path, std::size_t limit, std::strin
 }
 
 CalibrationFile readCalibrationFile(const std::string& path) {
-    return parseCalibrationFile(readInputFile(path, CalibrationFileLimit, "calibration file"),
-                                path);
+    return parseCalibrationFile(readCalibrationBytes(path), path);
+}
+
+std::string readCalibrationBytes(const std::string& path) {
+    return readInputFile(path, CalibrationFileLimit, "calibration file");
 }
 
 std::vector<RangeValues> prepareRanges(const CalibrationFile& file) {

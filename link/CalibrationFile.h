@@ -87,6 +87,8 @@ void readCsvRows(std::string_view content, const std::string& name, std::string_
 CalibrationFile parseCalibrationFile(std::string_view content, const std::string& name);
 // Reads and checks the file at `path` (UTF-8 on every platform).
 CalibrationFile readCalibrationFile(const std::string& path);
+// The bytes readCalibrationFile() checks, for a caller that keeps them too.
+std::string readCalibrationBytes(const std::string& path);
 
 // The bytes of the file at `path`, which a reader of `kind` ("calibration
 // file", "fleet file") then checks: a regular file of at most `limit` bytes,

@@ -1,82 +1,15 @@
 #include "CalibrationLink.h"
 
 #include "CalibrationValue.h"
-#include "FloatingPointState.h"
-#include "Quorvix.h"
+#include "ImportedLibrary.h"
 #include "RangeTable.h"
-#include "SystemError.h"
-
-#include <type_traits>
 
 namespace tarnwick {
-
-namespace {
-
-// Every call into the device library goes through here. The library may change
-// the floating-point unit and leave it so (FloatingPointState.h); the
-// program's settings are taken before the call and put back at once after it,
-// before the program computes anything, with no exception flag left raised.
-// The library also starts with no x87 flag raised: the conversion leaves its
-// flags under the program's fully masked word, and a library that loads a
-// word of its own unmasking one of them would trap at its first arithmetic.
-// No library function returns a floating-point value, so the x87 register
-// stack is empty after each by the calling convention; it is made so, since
-// values a library leaves there would fill it after a few calls.
-template <typename Call> auto callDevice(Call call) {
-    const FloatingPointState programs = FloatingPointState::current();
-    FloatingPointState::clearX87Exceptions();
-    if constexpr (std::is_void_v<decltype(call())>) {
-        call();
-        FloatingPointState::emptyX87Stack();
-        programs.restore();
-    } else {
-        const auto result = call();
-        FloatingPointState::emptyX87Stack();
-        programs.restore();
-        return result;
-    }
-}
-
-} // namespace
-
-ConnectOutcome connectDevice(const std::string& host) {
-    ConnectOutcome outcome;
-    outcome.handle = callDevice([&] {
-        platform::clearLastError();
-        const std::uint32_t handle = ConnectA(host.c_str(), 0);
-        // The reason of a failure: read before any other call can overwrite it.
-        outcome.lastError = platform::readLastError();
-        return handle;
-    });
-    if (outcome.connected()) {
-        outcome.lastError = 0;
-    }
-    return outcome;
-}
-
-void disconnectDevice(std::uint32_t handle) {
-    callDevice([&] { Disconnect(handle); });
-}
-
-void writeRange(std::uint32_t handle, const RangeValues& values, UpdateOutcome& outcome) {
-    const std::uint32_t result = callDevice(
-        [&] { return ADC_SetRangeCal(handle, values.range, values.scale, values.offset); });
-    outcome.record(values, result);
-}
-
-UpdateOutcome writeRanges(std::uint32_t handle, std::span<const RangeValues> ranges) {
-    UpdateOutcome outcome;
-    outcome.writes.reserve(ranges.size());
-    for (const RangeValues& values : ranges) {
-        writeRange(handle, values, outcome);
-    }
-    return outcome;
-}
 
 ConnectOutcome CalibrationLink::connect() {
     window_.setConnectVisible(false);
     window_.repaintNow();
-    const ConnectOutcome outcome = connectDevice(window_.readHostText());
+    const ConnectOutcome outcome = connectDevice(importedLibrary(), window_.readHostText());
     DeviceHandle = outcome.handle;
     window_.setStatus(statusText(outcome));
     if (outcome.connected()) {
@@ -90,7 +23,7 @@ ConnectOutcome CalibrationLink::connect() {
 void CalibrationLink::disconnect() {
     window_.setDisconnectVisible(false);
     window_.repaintNow();
-    disconnectDevice(DeviceHandle);
+    disconnectDevice(importedLibrary(), DeviceHandle);
     DeviceHandle = 0;
     window_.setConnectVisible(true);
 }
@@ -104,7 +37,7 @@ UpdateOutcome CalibrationLink::update() {
             ConvertCalibrationValue(window_.readOffsetText(range), decimalSeparator_);
         const double scale =
             ConvertCalibrationValue(window_.readScaleText(range), decimalSeparator_);
-        writeRange(DeviceHandle, {range, scale, offset}, outcome);
+        writeRange(importedLibrary(), DeviceHandle, {range, scale, offset}, outcome);
     }
     window_.setStatus(statusText(outcome));
     return outcome;

@@ -6,31 +6,18 @@
 // status line; they reach the window only through WindowOperations. Whatever
 // a library call does to the floating-point unit is undone when it returns.
 //
-// The device calls themselves (connectDevice(), writeRange(), writeRanges(),
-// disconnectDevice()) need no window: the command line runs them on a list of
-// ranges read from a file, and the window's procedures run them on its
-// fields. Each returns what happened as a value (Outcomes.h).
+// The device calls themselves are DeviceCalls.h; the window's go through the
+// imported library.
 #pragma once
 
-#include "Outcomes.h"
+#include "DeviceCalls.h"
 #include "WindowOperations.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 
 namespace tarnwick {
-
-// Opens a connection to `host` (the address forms and time-outs are the device
-// library's); the reason of a failure is read at once, before any other call.
-ConnectOutcome connectDevice(const std::string& host);
-// Closes the connection `handle`; 0 is ignored by the library.
-void disconnectDevice(std::uint32_t handle);
-// Sends one range's pair and adds the device's answer to `outcome`.
-void writeRange(std::uint32_t handle, const RangeValues& values, UpdateOutcome& outcome);
-// Sends every pair in the order given, whatever the device answers to each.
-UpdateOutcome writeRanges(std::uint32_t handle, std::span<const RangeValues> ranges);
 
 class CalibrationLink {
 public:

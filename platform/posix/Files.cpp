@@ -126,4 +126,22 @@ NewFile createNewFile(const std::string& path, std::string_view content, std::ui
     return NewFile::Created;
 }
 
+bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        error = static_cast<std::uint32_t>(errno);
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        error = ENOTDIR;
+        return false;
+    }
+    // Writing a name into a folder takes search and write permission.
+    if (access(path.c_str(), W_OK | X_OK) != 0) {
+        error = static_cast<std::uint32_t>(errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace tarnwick::platform

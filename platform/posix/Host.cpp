@@ -3,7 +3,6 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -26,22 +25,6 @@ std::string machineName() {
         return "";
     }
     return name.data();
-}
-
-std::optional<LoadedLibrary> libraryHolding(const void* address, const char* marker) {
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
-        return std::nullopt;
-    }
-    LoadedLibrary library;
-    library.path = info.dli_fname;
-    // Already loaded: RTLD_NOLOAD only finds it again, and the lookup stays in
-    // that one library.
-    if (void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) {
-        library.hasMarker = dlsym(handle, marker) != nullptr;
-        dlclose(handle);
-    }
-    return library;
 }
 
 } // namespace tarnwick::platform

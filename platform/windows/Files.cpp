@@ -145,4 +145,19 @@ NewFile createNewFile(const std::string& path, std::string_view content, std::ui
     return NewFile::Created;
 }
 
+bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {
+    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = GetLastError();
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = ERROR_DIRECTORY;
+        return false;
+    }
+    // The folder's access list is not read here: a folder that refuses
+    // writing still fails at the record's creation, with the system's reason.
+    return true;
+}
+
 } // namespace tarnwick::platform

@@ -1,6 +1,7 @@
 // tarnwick-cli as a user and a script meet it: its exit codes, what it says
 // where, and the JSON report read back and compared with what the device
 // itself printed for each write.
+#include "Library.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
 #include "ReadJson.h"
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -79,6 +81,49 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     const ProgramRun version = runCli({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(withoutCarriageReturns(version.out), "tarnwick-cli " TARNWICK_VERSION "\n");
+}
+
+// A copy of the program where no device library is found: what needs no
+// device answers as always, what needs one says which library is missing.
+TEST(CommandLine, OnlyTheDeviceCommandsNeedTheDeviceLibrary) {
+    const TemporaryFile file("alone.csv", Header + "0,1,0\n");
+    const TemporaryFile fleet("alone fleet.csv",
+                              "device,host,file\nd,127.0.0.1," + file.path() + "\n");
+    const std::filesystem::path folder =
+        std::filesystem::path(std::u8string(file.path().begin(), file.path().end())).parent_path();
+    const std::filesystem::path program =
+        folder / std::filesystem::path(TARNWICK_CLI_PATH).filename();
+    std::filesystem::copy_file(TARNWICK_CLI_PATH, program);
+    const std::u8string programText = program.u8string();
+    const std::string alone(programText.begin(), programText.end());
+
+    EXPECT_EQ(withoutCarriageReturns(runCliAt(alone, {"--version"}).out),
+              "tarnwick-cli " TARNWICK_VERSION "\n");
+    const ProgramRun help = runCliAt(alone, {"--help"});
+    EXPECT_EQ(help.exitStatus, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("Usage: tarnwick-cli")) << help.out;
+    const ProgramRun check = runCliAt(alone, {"check", file.path()});
+    EXPECT_EQ(check.exitStatus, 0) << check.err;
+
+    SimulatedDevice device;
+    const std::vector<std::vector<std::string>> deviceCommands = {
+        {"write", "--host", device.hostText(), file.path()},
+        {"write", "--json", "--host", device.hostText(), file.path()},
+        {"connect", "--host", device.hostText()},
+        {"write", "--fleet", fleet.path()},
+    };
+    for (const auto& args : deviceCommands) {
+        SCOPED_TRACE(args[1]);
+        const ProgramRun run = runCliAt(alone, args);
+        EXPECT_EQ(run.exitStatus, 69);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(std::string("the device library ") +
+                               platform::DeviceLibraryFileName + " cannot be loaded"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(device.waitForWrites(1, std::chrono::milliseconds(200)).size(), 0u);
 }
 
 TEST(CommandLine, CheckShowsTheDoublesAndTheRangesLeftOut) {

@@ -43,11 +43,16 @@ std::string ProgramRun::lastLine() const {
 }
 
 ProgramRun runCli(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+    return runCliAt(TARNWICK_CLI_PATH, args, timeout);
+}
+
+ProgramRun runCliAt(const std::string& program, const std::vector<std::string>& args,
+                    std::chrono::milliseconds timeout) {
     const std::filesystem::path folder = scratchFolder();
     ProgramRun run;
     // Only a guard against a hang: an emulated machine starts a process slowly.
-    run.exitStatus = runProcess(TARNWICK_CLI_PATH, args, {folder / "out", folder / "err"},
-                                timeout * emulationSlowdown());
+    run.exitStatus =
+        runProcess(program, args, {folder / "out", folder / "err"}, timeout * emulationSlowdown());
     run.out = contentOf(folder / "out");
     run.err = contentOf(folder / "err");
     std::filesystem::remove_all(folder);

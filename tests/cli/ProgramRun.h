@@ -20,6 +20,9 @@ struct ProgramRun {
 // Runs the tarnwick-cli built with these tests; kills it after `timeout`.
 ProgramRun runCli(const std::vector<std::string>& args,
                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// The same for a copy of it at `program`.
+ProgramRun runCliAt(const std::string& program, const std::vector<std::string>& args,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // A file in the test's temporary folder that is removed with the object.
 class TemporaryFile {

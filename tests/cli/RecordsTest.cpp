@@ -191,18 +191,46 @@ TEST(Records, ARecordNeverReplacesAnother) {
     }
 }
 
-TEST(Records, AFolderThatCannotTakeTheRecordEndsWith74AfterTheWrite) {
+// A records folder that cannot take a record is found before any device is
+// touched, for a single write and for a fleet alike.
+TEST(Records, AFolderThatCannotTakeRecordsStopsTheRunBeforeAnyDevice) {
     SimulatedDevice device;
     const TemporaryFile file("records nowhere.csv", Header + "4,2,0\n");
+    const TemporaryFile fleet("records nowhere fleet.csv", "device,host,file\nd," +
+                                                               device.hostText() + "," +
+                                                               file.path() + "\n");
     const std::string missing = utf8(fs::temp_directory_path() / "tarnwick-no-such-folder" / "x");
-    const ProgramRun run =
-        runCli({"write", "--host", device.hostText(), "--records", missing, file.path()});
-    EXPECT_EQ(run.exitStatus, 74);
-    EXPECT_EQ(device.waitForWrites(1).size(), 1u);
-    EXPECT_NE(run.err.find("cannot write the record " + missing), std::string::npos) << run.err;
-    // What the device got is still said, and the report still printed.
-    EXPECT_NE(run.err.find("the range was written"), std::string::npos) << run.err;
-    EXPECT_EQ(run.lastLine(), "Tarnwick");
+    for (const std::string& folder : {missing, file.path()}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"write", "--host", device.hostText(), file.path()},
+              std::vector<std::string>{"write", "--fleet", fleet.path()}}) {
+            std::vector<std::string> withRecords = args;
+            withRecords.insert(withRecords.begin() + 1, {"--records", folder});
+            SCOPED_TRACE(args[1] + " --records " + folder);
+            const ProgramRun run = runCli(withRecords);
+            EXPECT_EQ(run.exitStatus, 74);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find("cannot write records into " + folder + ": "), std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_EQ(device.waitForWrites(1, std::chrono::milliseconds(200)).size(), 0u);
+}
+
+// A single write's summary counts its device in the words a fleet's does.
+TEST(Records, ASingleWritesSummarySpeaksAsAFleets) {
+    const RefusingPort nothing;
+    const TemporaryFile file("records unreached.csv", Header + "4,2,0\n");
+    const fs::path folder = recordsFolder("unreached");
+    const ProgramRun run = runCli({"write", "--host", nothing.hostText(), "--device", "far",
+                                   "--records", utf8(folder), file.path()});
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    const std::map<std::string, std::string> records = recordsIn(folder);
+    ASSERT_EQ(records.size(), 2u);
+    const nlohmann::json summary = readJson(records.rbegin()->second);
+    EXPECT_EQ(summary.at("counts"), nlohmann::json({{"not reached", 1}}));
+    EXPECT_EQ(summary.at("devices").at(0).at("outcome"), "not reached");
 }
 
 TEST(Records, WrongUsageOfTheRecordOptions) {

@@ -1,0 +1,43 @@
+// A library the program loads when it first needs it, rather than the loader
+// at start: a command that needs no device runs without the device library.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace tarnwick::platform {
+
+class SharedLibrary {
+public:
+    // Loads the library named `fileName` by the system's search: the
+    // program's folder first on Windows, as for an import, and the program's
+    // run path, then the system's folders on Linux. Throws SharedLibraryError.
+    explicit SharedLibrary(const char* fileName);
+    ~SharedLibrary();
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    // The function or data exported under `name`; null when there is none.
+    void* find(const char* name) const;
+    // The file the system loaded (UTF-8 on Windows).
+    std::string path() const;
+
+private:
+    void* handle_;
+};
+
+// What the system said when the library could not be loaded.
+class SharedLibraryError {
+public:
+    explicit SharedLibraryError(std::string reason)
+        : reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// The device library's file name on this system.
+extern const char* const DeviceLibraryFileName;
+
+} // namespace tarnwick::platform
