@@ -226,6 +226,38 @@ TEST(Compare, AFolderTakesTheLatestRecordOfADevice) {
                                           "-> 0.25 (3fd0000000000000)\n0 of 1 device identical.\n");
 }
 
+// compare reads files only: a copy of the program with no device library
+// beside it compares as the program does.
+TEST(Compare, NeedsNoDeviceLibrary) {
+    SimulatedDevice device;
+    const fs::path folder = freshFolder("compare-alone");
+    writeFile(folder / "cal.csv", "range,scale,offset\n5,2,0\n");
+    const ProgramRun write = runCli({"write", "--host", device.hostText(), "--device", "d",
+                                     "--json", utf8(folder / "cal.csv")});
+    ASSERT_EQ(write.exitStatus, 0) << write.err;
+    const std::string before = withoutCr(write.out);
+    std::string after = before;
+    const std::string scale = "\"scaleText\": \"2\"";
+    ASSERT_NE(after.find(scale), std::string::npos);
+    after.replace(after.find(scale), scale.size(), "\"scaleText\": \"2.0\"");
+    writeFile(folder / "old.json", before);
+    writeFile(folder / "new.json", after);
+
+    const fs::path alone = fs::temp_directory_path() / "tarnwick-compare-alone";
+    fs::remove_all(alone);
+    fs::create_directories(alone);
+    const fs::path program = alone / fs::path(TARNWICK_CLI_PATH).filename();
+    fs::copy_file(TARNWICK_CLI_PATH, program);
+    const ProgramRun run =
+        runCliAt(utf8(program), {"compare", utf8(folder / "old.json"), utf8(folder / "new.json")});
+    fs::remove_all(alone);
+    EXPECT_EQ(run.exitStatus, 6) << run.err;
+    EXPECT_EQ(withoutCr(run.out), "d  " + device.hostText() + "\n  range 5 (" +
+                                      std::string(RangeNames[5]) +
+                                      "): scale 2 (4000000000000000) -> 2.0 (4000000000000000)\n"
+                                      "0 of 1 device identical.\n");
+}
+
 // A bad side names the file and what is wrong, prints nothing on standard
 // output and ends with the bad file's status.
 TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
