@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 namespace tarnwick {
@@ -117,6 +118,9 @@ private:
                 ++at_;
                 return value;
             }
+            // Looked up here as they come: a file of a million names must not
+            // take a million times a million steps.
+            std::set<std::string, std::less<>> seen;
             do {
                 skipSpace();
                 const std::size_t nameAt = at_;
@@ -124,7 +128,7 @@ private:
                     failExpected("a name in quotes");
                 }
                 std::string name = string();
-                if (value.member(name) != nullptr) {
+                if (!seen.insert(name).second) {
                     fail(nameAt, "\"" + printableText(name) + "\" given twice");
                 }
                 expect(':', "':'");
