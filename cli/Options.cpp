@@ -26,6 +26,10 @@ constexpr std::array Commands = {
                "N at a time, one line each as it finishes, then a summary"},
     CommandRow{"connect", "--host ADDRESS",
                "connect to the device at ADDRESS and disconnect, writing nothing"},
+    CommandRow{"compare", "[--json] OLD NEW",
+               "show what changed between two runs' records, each a device's\n"
+               "record or a records folder: per device and range the texts and\n"
+               "bits, and ranges written in one run only or in neither; no device"},
 };
 
 constexpr std::array Options = {
@@ -50,7 +54,7 @@ constexpr std::array Options = {
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
               "write"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -68,7 +72,9 @@ constexpr std::string_view Closing =
     "by Ctrl+C before every device was written; 64 wrong usage; 69 the device\n"
     "library cannot be loaded, nothing sent; 74 the report or a record could not\n"
     "be written (standard error still says what the device got).\n"
-    "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n";
+    "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
+    "compare exits with 0 when nothing differs, 6 when something does, 1 when a\n"
+    "record cannot be read.\n";
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),
@@ -191,7 +197,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         store(line, *option, *attached);
     }
     if (line.operands.empty()) {
-        throw UsageError("no command given: check, write or connect");
+        throw UsageError("no command given: check, write, connect or compare");
     }
     const std::string& command = line.operands.front();
     if (std::none_of(Commands.begin(), Commands.end(),

@@ -5,6 +5,7 @@
 // say. See `tarnwick-cli --help` and man tarnwick-cli.
 #include "BoundLibrary.h"
 #include "CalibrationFile.h"
+#include "Compare.h"
 #include "Console.h"
 #include "Files.h"
 #include "Fleet.h"
@@ -406,6 +407,21 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     return fleetExitCode(results);
 }
 
+// Two runs' records side by side; reads files only.
+int runCompare(const std::string& before, const std::string& after, bool json) {
+    // Apart from the outcomes 0 to 5: the two runs differ.
+    constexpr int DifferExit = 6;
+    Comparison comparison;
+    try {
+        comparison = compareRecords(readRecordSet(before), readRecordSet(after));
+    } catch (const RecordError& error) {
+        say(printableText(error.message()));
+        return exitCode(Outcome::BadFile);
+    }
+    const int status = finish(json ? comparisonJson(comparison) : comparisonText(comparison));
+    return status != 0 || comparison.changed.empty() ? status : DifferExit;
+}
+
 int runCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     try {
@@ -432,6 +448,12 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     if (line.has("host")) {
         invocation.host = line.value("host");
         invocation.hostGiven = true;
+    }
+    if (invocation.command == "compare") {
+        if (line.operands.size() != 3) {
+            return usageError("compare takes OLD and NEW");
+        }
+        return runCompare(line.operands[1], line.operands[2], invocation.json);
     }
     if (line.has("fleet")) {
         if (line.operands.size() != 1) {

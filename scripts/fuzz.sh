@@ -12,11 +12,13 @@ set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 
 seconds=${TARNWICK_FUZZ_SECONDS:-60}
-read -r -a names <<<"${TARNWICK_FUZZ_TARGETS:-entry-text request greeting-reply host-text}"
+read -r -a names <<<"${TARNWICK_FUZZ_TARGETS:-entry-text request greeting-reply host-text record}"
 
 # Longest input per target: entry texts long enough for thousands of digits, and
-# the wire messages and host texts a little past their largest valid size.
-declare -A maxLength=([entry-text]=4096 [request]=256 [greeting-reply]=256 [host-text]=512)
+# the wire messages and host texts a little past their largest valid size, and
+# records as long as a device's with eight ranges.
+declare -A maxLength=([entry-text]=4096 [request]=256 [greeting-reply]=256 [host-text]=512
+                      [record]=8192)
 
 cmake --preset fuzz
 cmake --build --preset fuzz --parallel "$(nproc)"

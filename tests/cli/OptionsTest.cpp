@@ -55,8 +55,8 @@ TEST(Options, EveryGnuFormReadsAlike) {
 
 TEST(Options, WrongUsageSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: check, write or connect"},
-        {{"--json"}, "no command given: check, write or connect"},
+        {{}, "no command given: check, write, connect or compare"},
+        {{"--json"}, "no command given: check, write, connect or compare"},
         {{"calibrate"}, "unknown command calibrate"},
         {{"check", "--dry-run"}, "unknown option --dry-run"},
         {{"check", "-x"}, "unknown option -x"},
@@ -66,7 +66,7 @@ TEST(Options, WrongUsageSaysWhatIsWrong) {
         {{"write", "f", "-j"}, "-j needs N"},
         {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
         {{"check", "--host", "a", "f"}, "--host is for write and connect"},
-        {{"connect", "--json", "--host", "a"}, "--json is for check and write"},
+        {{"connect", "--json", "--host", "a"}, "--json is for check, write and compare"},
         {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},
         // The command is an operand, not an option's value.
         {{"--host", "check", "f"}, "unknown command f"},

@@ -1,8 +1,9 @@
-# On Linux, with the schema check of every record the suite leaves.
+# On Linux, with the schema check of every record and compare report the suite leaves.
 gtest_discover_tests(cli-tests DISCOVERY_MODE PRE_TEST)
-# Every record the suites leave, checked against the schema; the records'
-# own tests run first and the check fails on an empty folder.
-add_test(NAME cli-records-made COMMAND cli-tests --gtest_filter=Records.*)
+# Every record and compare report the suites leave, checked against the
+# schema; the tests that make them run first and the check fails on an empty
+# folder.
+add_test(NAME cli-records-made COMMAND cli-tests --gtest_filter=Records.*:Compare.*)
 set_tests_properties(cli-records-made PROPERTIES FIXTURES_SETUP cli-records)
 add_test(NAME cli-records-schema
          COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/check-records.py

@@ -1,0 +1,358 @@
+// compare on the records of real runs against simulated devices: the exact
+// ranges that changed, ranges written in one run only, devices on one side,
+// a single record against a folder, and inputs that are not device records.
+// The JSON reports stay under RECORDS_FOLDER for the schema's check, beside
+// the runs' own records.
+#include "DeviceFaults.h"
+#include "Outcomes.h"
+#include "ProgramRun.h"
+#include "RangeTable.h"
+#include "ReadJson.h"
+#include "SimulatedDevice.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string FleetHeader = "device,host,file\n";
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// A folder of the test's own under RECORDS_FOLDER, emptied first.
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder = fs::path(RECORDS_FOLDER) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every range, scale 1 and offset 0 but where `changed` says otherwise.
+std::string calibration(const std::map<int, std::string>& changed = {}) {
+    std::string rows = "range,scale,offset\n";
+    for (int range = 0; range < RangeCount; ++range) {
+        const auto it = changed.find(range);
+        rows += std::to_string(range) + "," + (it == changed.end() ? "1,0" : it->second) + "\n";
+    }
+    return rows;
+}
+
+// Writes a fleet of (name, host, file) rows into `records`, the files in `input`.
+void runFleet(const fs::path& input, const std::string& fleetName,
+              const std::vector<std::array<std::string, 3>>& devices, const fs::path& records,
+              int expectedStatus) {
+    std::string fleet = FleetHeader;
+    for (const auto& [name, host, file] : devices) {
+        fleet += name + "," + host + "," + file + "\n";
+    }
+    writeFile(input / fleetName, fleet);
+    const ProgramRun run = runCli(
+        {"write", "--fleet", utf8(input / fleetName), "--records", utf8(records), "--jobs", "3"});
+    ASSERT_EQ(run.exitStatus, expectedStatus) << run.out << run.err;
+}
+
+std::string withoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// Two runs of one fleet whose only change is range 3's scale for one device.
+TEST(Compare, TwoFleetRunsThatDifferInOneRangeOfOneDevice) {
+    SimulatedDevice alpha;
+    SimulatedDevice beta;
+    SimulatedDevice gamma;
+    const fs::path input = freshFolder("compare-fleet-input");
+    writeFile(input / "all.csv", calibration());
+    writeFile(input / "beta.csv", calibration({{3, "1.0025,0"}}));
+    const fs::path before = freshFolder("compare-fleet-old");
+    const fs::path after = freshFolder("compare-fleet-new");
+    runFleet(input, "old.csv",
+             {{{"alpha", alpha.hostText(), "all.csv"},
+               {"beta", beta.hostText(), "all.csv"},
+               {"gamma", gamma.hostText(), "all.csv"}}},
+             before, 0);
+    runFleet(input, "new.csv",
+             {{{"alpha", alpha.hostText(), "all.csv"},
+               {"beta", beta.hostText(), "beta.csv"},
+               {"gamma", gamma.hostText(), "all.csv"}}},
+             after, 0);
+
+    const ProgramRun run = runCli({"compare", utf8(before), utf8(after)});
+    EXPECT_EQ(run.exitStatus, 6) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutCr(run.out),
+              "beta  " + beta.hostText() +
+                  "\n"
+                  "  range 3 (±5 V): scale 1 (3ff0000000000000) -> 1.0025 (3ff00a3d70a3d70a)\n"
+                  "2 of 3 devices identical.\n");
+
+    const ProgramRun json = runCli({"compare", "--json", utf8(before), utf8(after)});
+    EXPECT_EQ(json.exitStatus, 6) << json.err;
+    // Kept beside the new records, where a later compare passes over it.
+    writeFile(after / "compare.json", withoutCr(json.out));
+    const nlohmann::json report = readJson(json.out);
+    EXPECT_EQ(report.at("record"), "compare");
+    EXPECT_EQ(report.at("old"), utf8(before));
+    EXPECT_EQ(report.at("identical"), 2);
+    ASSERT_EQ(report.at("devices").size(), 1u);
+    const nlohmann::json& device = report.at("devices")[0];
+    EXPECT_EQ(device.at("device"), "beta");
+    EXPECT_EQ(device.at("old").at("host"), beta.hostText());
+    ASSERT_EQ(device.at("ranges").size(), 1u);
+    const nlohmann::json& range = device.at("ranges")[0];
+    EXPECT_EQ(range.at("range"), 3);
+    EXPECT_EQ(range.at("written"), "both");
+    EXPECT_EQ(range.at("changed"), nlohmann::json::array({"scale"}));
+    EXPECT_EQ(range.at("old").at("scaleText"), "1");
+    EXPECT_EQ(range.at("new").at("scaleText"), "1.0025");
+    EXPECT_EQ(range.at("new").at("scaleBits"), "3ff00a3d70a3d70a");
+    EXPECT_EQ(range.at("new").at("offsetBits"), "0000000000000000");
+    EXPECT_EQ(range.at("new").at("kind"), "written");
+
+    // A run against itself, its comparison beside it: nothing differs.
+    const ProgramRun same = runCli({"compare", utf8(after), utf8(after)});
+    EXPECT_EQ(same.exitStatus, 0) << same.err;
+    EXPECT_EQ(withoutCr(same.out), "3 of 3 devices identical.\n");
+}
+
+// A single write's record against a later fleet's folder: the device met a
+// refusing device (the fault table's) at a new address, and another device is
+// new.
+TEST(Compare, ASingleRecordAgainstAFolderWithRefusedRangesAndANewDevice) {
+    const UpdateFault& refusing =
+        *std::find_if(updateFaults().begin(), updateFaults().end(),
+                      [](const UpdateFault& fault) { return fault.name == "fails chosen ranges"; });
+    SimulatedDevice first;
+    const fs::path input = freshFolder("compare-single-input");
+    writeFile(input / "all.csv", calibration());
+    writeFile(input / "fewer.csv", "range,scale,offset\n0,1,0\n");
+    const ProgramRun single = runCli({"write", "--host", first.hostText(), "--device", "alpha",
+                                      "--json", utf8(input / "all.csv")});
+    ASSERT_EQ(single.exitStatus, 0) << single.err;
+    const fs::path singleFolder = freshFolder("compare-single-old");
+    const fs::path record = singleFolder / "alpha.json";
+    writeFile(record, withoutCr(single.out));
+
+    SimulatedDevice refused(refusing.deviceArgs);
+    SimulatedDevice delta;
+    const fs::path after = freshFolder("compare-single-new");
+    runFleet(input, "fleet.csv",
+             {{{"alpha", refused.hostText(), "all.csv"}, {"delta", delta.hostText(), "fewer.csv"}}},
+             after, 3);
+
+    std::string expected = "alpha  " + first.hostText() + " -> " + refused.hostText() + "\n";
+    for (std::size_t range = 0; range < refusing.kinds.size(); ++range) {
+        if (refusing.kinds[range] != WriteKind::Written) {
+            expected += "  range " + std::to_string(range) + " (" + std::string(RangeNames[range]) +
+                        "): written in the old run only (old: written, new: refused)\n";
+        }
+    }
+    expected +=
+        "delta  " + delta.hostText() + "  only in the new records\n0 of 2 devices identical.\n";
+    const ProgramRun run = runCli({"compare", utf8(record), utf8(after)});
+    EXPECT_EQ(run.exitStatus, 6) << run.err;
+    EXPECT_EQ(withoutCr(run.out), expected);
+
+    // The other way round, as JSON: the new device is now only in the old side.
+    const ProgramRun json = runCli({"compare", "--json", utf8(after), utf8(record)});
+    EXPECT_EQ(json.exitStatus, 6) << json.err;
+    writeFile(freshFolder("compare-reports-single") / "single.json", withoutCr(json.out));
+    const nlohmann::json report = readJson(json.out);
+    ASSERT_EQ(report.at("devices").size(), 2u);
+    const nlohmann::json& newDevice = report.at("devices")[1];
+    EXPECT_EQ(newDevice.at("device"), "delta");
+    EXPECT_TRUE(newDevice.at("new").is_null());
+    EXPECT_EQ(newDevice.at("old").at("host"), delta.hostText());
+    EXPECT_EQ(newDevice.at("ranges"), nlohmann::json::array());
+    const nlohmann::json& refusedRange = report.at("devices")[0].at("ranges")[0];
+    EXPECT_EQ(refusedRange.at("written"), "new");
+    EXPECT_EQ(refusedRange.at("old").at("kind"), "refused");
+    EXPECT_EQ(refusedRange.at("changed"), nlohmann::json::array());
+}
+
+// Of two records of one device in a folder, the later by its start time
+// stands for it, whatever the files are called.
+TEST(Compare, AFolderTakesTheLatestRecordOfADevice) {
+    SimulatedDevice device;
+    const fs::path input = freshFolder("compare-latest-input");
+    writeFile(input / "cal.csv", "range,scale,offset\n2,0.5,0.25\n");
+    const ProgramRun run = runCli(
+        {"write", "--host", device.hostText(), "--device", "d", "--json", utf8(input / "cal.csv")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string latest = withoutCr(run.out);
+    std::string earlier = latest;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = earlier.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        earlier.replace(at, from.size(), to);
+    };
+    const std::string startField = "\"startTime\": \"";
+    const std::size_t start = latest.find(startField);
+    ASSERT_NE(start, std::string::npos);
+    replace(latest.substr(start, startField.size() + 20), startField + "1999-12-31T23:59:59Z");
+    replace("\"offsetText\": \"0.25\"", "\"offsetText\": \"0.250\"");
+    const fs::path folder = freshFolder("compare-latest");
+    const fs::path alone = freshFolder("compare-latest-alone");
+    // The earlier record sorts last by name.
+    writeFile(folder / "a.json", latest);
+    writeFile(folder / "z.json", earlier);
+    writeFile(alone / "earlier.json", earlier);
+    const ProgramRun same = runCli({"compare", utf8(folder / "a.json"), utf8(folder)});
+    EXPECT_EQ(same.exitStatus, 0) << same.out << same.err;
+    const ProgramRun changed = runCli({"compare", utf8(alone / "earlier.json"), utf8(folder)});
+    EXPECT_EQ(changed.exitStatus, 6) << changed.err;
+    EXPECT_EQ(withoutCr(changed.out), "d  " + device.hostText() +
+                                          "\n  range 2 (0-5 V): offset 0.250 (3fd0000000000000) "
+                                          "-> 0.25 (3fd0000000000000)\n0 of 1 device identical.\n");
+}
+
+// compare reads files only: a copy of the program with no device library
+// beside it compares as the program does.
+TEST(Compare, NeedsNoDeviceLibrary) {
+    SimulatedDevice device;
+    const fs::path folder = freshFolder("compare-alone");
+    writeFile(folder / "cal.csv", "range,scale,offset\n5,2,0\n");
+    const ProgramRun write = runCli({"write", "--host", device.hostText(), "--device", "d",
+                                     "--json", utf8(folder / "cal.csv")});
+    ASSERT_EQ(write.exitStatus, 0) << write.err;
+    const std::string before = withoutCr(write.out);
+    std::string after = before;
+    const std::string scale = "\"scaleText\": \"2\"";
+    ASSERT_NE(after.find(scale), std::string::npos);
+    after.replace(after.find(scale), scale.size(), "\"scaleText\": \"2.0\"");
+    writeFile(folder / "old.json", before);
+    writeFile(folder / "new.json", after);
+
+    const fs::path alone = fs::temp_directory_path() / "tarnwick-compare-alone";
+    fs::remove_all(alone);
+    fs::create_directories(alone);
+    const fs::path program = alone / fs::path(TARNWICK_CLI_PATH).filename();
+    fs::copy_file(TARNWICK_CLI_PATH, program);
+    const ProgramRun run =
+        runCliAt(utf8(program), {"compare", utf8(folder / "old.json"), utf8(folder / "new.json")});
+    fs::remove_all(alone);
+    EXPECT_EQ(run.exitStatus, 6) << run.err;
+    EXPECT_EQ(withoutCr(run.out), "d  " + device.hostText() + "\n  range 5 (" +
+                                      std::string(RangeNames[5]) +
+                                      "): scale 2 (4000000000000000) -> 2.0 (4000000000000000)\n"
+                                      "0 of 1 device identical.\n");
+}
+
+// A bad side names the file and what is wrong, prints nothing on standard
+// output and ends with the bad file's status.
+TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
+    SimulatedDevice device;
+    const fs::path input = freshFolder("compare-bad-input");
+    writeFile(input / "cal.csv", "range,scale,offset\n0,1,0\n");
+    const fs::path good = freshFolder("compare-bad-good");
+    const ProgramRun write = runCli(
+        {"write", "--host", device.hostText(), "--records", utf8(good), utf8(input / "cal.csv")});
+    ASSERT_EQ(write.exitStatus, 0) << write.err;
+    fs::path summary;
+    std::string record;
+    for (const fs::directory_entry& entry : fs::directory_iterator(good)) {
+        const std::string name = utf8(entry.path().filename());
+        if (name.starts_with("summary-")) {
+            summary = entry.path();
+        } else {
+            record = contentOf(entry.path());
+        }
+    }
+    ASSERT_FALSE(summary.empty());
+    ASSERT_FALSE(record.empty());
+
+    // Outside RECORDS_FOLDER: none of these is a record.
+    const fs::path bad = fs::temp_directory_path() / "tarnwick-compare-bad";
+    fs::remove_all(bad);
+    fs::create_directories(bad / "empty");
+    fs::create_directories(bad / "stray");
+    writeFile(bad / "stray" / "notes.json", "[]\n");
+    const auto badFile = [&](const std::string& name, const std::string& content) {
+        writeFile(bad / name, content);
+        return utf8(bad / name);
+    };
+    const std::string cut = record.substr(0, record.find("\"scaleBits\"") + 16);
+    const std::string rangeEight = [&] {
+        std::string text = record;
+        text.replace(text.find("\"range\": 0"), 10, "\"range\": 8");
+        return text;
+    }();
+    struct Case {
+        std::string path;
+        std::string message; // after "tarnwick-cli: PATH"
+    };
+    const std::vector<Case> cases = {
+        {badFile("calibration.json", "range,scale,offset\n0,1,0\n"), ":1:1: expected a value"},
+        {badFile("cut.json", cut), ":10:49: a string that does not end"},
+        {badFile("empty.json", ""), ": empty: not a record"},
+        {badFile("utf16.json", std::string("\xFF\xFE{\0", 4)), ": UTF-16 text: a record is UTF-8"},
+        {badFile("trailing.json", "{\"record\": \"device\",}"), ":1:21: expected a name in quotes"},
+        {badFile("twice.json", "{\"record\": \"device\", \"record\": \"device\"}"),
+         ":1:22: \"record\" given twice"},
+        {badFile("array.json", "[1, 2]"),
+         ":1:1: not a record: an array where a record is an object"},
+        {badFile("other.json", "{\"name\": \"x\"}"),
+         ":1:1: not a record of tarnwick-cli: no \"record\" kind"},
+        {badFile("compare.json", "{\"record\": \"compare\", \"devices\": []}"),
+         ": a comparison, not a device's record"},
+        {badFile("kind.json", "{\"record\": \"calibration\"}"),
+         ":1:12: not a record of tarnwick-cli: the kind \"calibration\""},
+        {badFile("range8.json", rangeEight), ":9:15: \"range\" is 8, not 0 to 7"},
+        {badFile("nobits.json", "{\"record\": \"device\", \"device\": \"d\", \"host\": null,\n"
+                                " \"startTime\": \"\", \"ranges\": [{\"range\": 1}]}"),
+         ":2:30: the range has no \"scaleText\""},
+        {utf8(summary), ": a run's summary record: give its folder, or a device's record"},
+        {utf8(bad / "empty"), ": a folder without a device's record"},
+        {utf8(bad / "stray"), ""}, // the file in it is named
+        {utf8(bad / "missing.json"), ": cannot be opened for reading: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ProgramRun run = runCli({"compare", c.path, utf8(good)});
+        EXPECT_EQ(run.exitStatus, 1) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("tarnwick-cli: " + c.path + c.message)) << run.err;
+    }
+    const ProgramRun stray = runCli({"compare", utf8(good), utf8(bad / "stray")});
+    EXPECT_EQ(stray.exitStatus, 1);
+    EXPECT_EQ(withoutCr(stray.err),
+              "tarnwick-cli: " + utf8(bad / "stray" / "notes.json") +
+                  ":1:1: not a record: an array where a record is an object\n");
+    // An editor's byte-order mark is no fault: the record is the same.
+    const ProgramRun marked =
+        runCli({"compare", badFile("marked.json", "\xEF\xBB\xBF" + record), utf8(good)});
+    EXPECT_EQ(marked.exitStatus, 0) << marked.err;
+    fs::remove_all(bad);
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"compare", utf8(good)},
+          std::vector<std::string>{"compare", utf8(good), utf8(good), utf8(good)},
+          std::vector<std::string>{"compare", "--records", "r", utf8(good), utf8(good)}}) {
+        const ProgramRun run = runCli(args);
+        EXPECT_EQ(run.exitStatus, 64) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+} // namespace
+} // namespace tarnwick
