@@ -25,24 +25,6 @@ namespace fs = std::filesystem;
 
 const std::string FleetHeader = "device,host,file\n";
 
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
-// A folder of the test's own under RECORDS_FOLDER, emptied first.
-fs::path freshFolder(const std::string& name) {
-    const fs::path folder = fs::path(RECORDS_FOLDER) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -81,11 +63,11 @@ TEST(Compare, TwoFleetRunsThatDifferInOneRangeOfOneDevice) {
     SimulatedDevice alpha;
     SimulatedDevice beta;
     SimulatedDevice gamma;
-    const fs::path input = freshFolder("compare-fleet-input");
+    const fs::path input = freshRecordsFolder("compare-fleet-input");
     writeFile(input / "all.csv", calibration());
     writeFile(input / "beta.csv", calibration({{3, "1.0025,0"}}));
-    const fs::path before = freshFolder("compare-fleet-old");
-    const fs::path after = freshFolder("compare-fleet-new");
+    const fs::path before = freshRecordsFolder("compare-fleet-old");
+    const fs::path after = freshRecordsFolder("compare-fleet-new");
     runFleet(input, "old.csv",
              {{{"alpha", alpha.hostText(), "all.csv"},
                {"beta", beta.hostText(), "all.csv"},
@@ -143,19 +125,19 @@ TEST(Compare, ASingleRecordAgainstAFolderWithRefusedRangesAndANewDevice) {
         *std::find_if(updateFaults().begin(), updateFaults().end(),
                       [](const UpdateFault& fault) { return fault.name == "fails chosen ranges"; });
     SimulatedDevice first;
-    const fs::path input = freshFolder("compare-single-input");
+    const fs::path input = freshRecordsFolder("compare-single-input");
     writeFile(input / "all.csv", calibration());
     writeFile(input / "fewer.csv", "range,scale,offset\n0,1,0\n");
     const ProgramRun single = runCli({"write", "--host", first.hostText(), "--device", "alpha",
                                       "--json", utf8(input / "all.csv")});
     ASSERT_EQ(single.exitStatus, 0) << single.err;
-    const fs::path singleFolder = freshFolder("compare-single-old");
+    const fs::path singleFolder = freshRecordsFolder("compare-single-old");
     const fs::path record = singleFolder / "alpha.json";
     writeFile(record, withoutCr(single.out));
 
     SimulatedDevice refused(refusing.deviceArgs);
     SimulatedDevice delta;
-    const fs::path after = freshFolder("compare-single-new");
+    const fs::path after = freshRecordsFolder("compare-single-new");
     runFleet(input, "fleet.csv",
              {{{"alpha", refused.hostText(), "all.csv"}, {"delta", delta.hostText(), "fewer.csv"}}},
              after, 3);
@@ -176,7 +158,7 @@ TEST(Compare, ASingleRecordAgainstAFolderWithRefusedRangesAndANewDevice) {
     // The other way round, as JSON: the new device is now only in the old side.
     const ProgramRun json = runCli({"compare", "--json", utf8(after), utf8(record)});
     EXPECT_EQ(json.exitStatus, 6) << json.err;
-    writeFile(freshFolder("compare-reports-single") / "single.json", withoutCr(json.out));
+    writeFile(freshRecordsFolder("compare-reports-single") / "single.json", withoutCr(json.out));
     const nlohmann::json report = readJson(json.out);
     ASSERT_EQ(report.at("devices").size(), 2u);
     const nlohmann::json& newDevice = report.at("devices")[1];
@@ -194,7 +176,7 @@ TEST(Compare, ASingleRecordAgainstAFolderWithRefusedRangesAndANewDevice) {
 // stands for it, whatever the files are called.
 TEST(Compare, AFolderTakesTheLatestRecordOfADevice) {
     SimulatedDevice device;
-    const fs::path input = freshFolder("compare-latest-input");
+    const fs::path input = freshRecordsFolder("compare-latest-input");
     writeFile(input / "cal.csv", "range,scale,offset\n2,0.5,0.25\n");
     const ProgramRun run = runCli(
         {"write", "--host", device.hostText(), "--device", "d", "--json", utf8(input / "cal.csv")});
@@ -211,8 +193,8 @@ TEST(Compare, AFolderTakesTheLatestRecordOfADevice) {
     ASSERT_NE(start, std::string::npos);
     replace(latest.substr(start, startField.size() + 20), startField + "1999-12-31T23:59:59Z");
     replace("\"offsetText\": \"0.25\"", "\"offsetText\": \"0.250\"");
-    const fs::path folder = freshFolder("compare-latest");
-    const fs::path alone = freshFolder("compare-latest-alone");
+    const fs::path folder = freshRecordsFolder("compare-latest");
+    const fs::path alone = freshRecordsFolder("compare-latest-alone");
     // The earlier record sorts last by name.
     writeFile(folder / "a.json", latest);
     writeFile(folder / "z.json", earlier);
@@ -230,7 +212,7 @@ TEST(Compare, AFolderTakesTheLatestRecordOfADevice) {
 // beside it compares as the program does.
 TEST(Compare, NeedsNoDeviceLibrary) {
     SimulatedDevice device;
-    const fs::path folder = freshFolder("compare-alone");
+    const fs::path folder = freshRecordsFolder("compare-alone");
     writeFile(folder / "cal.csv", "range,scale,offset\n5,2,0\n");
     const ProgramRun write = runCli({"write", "--host", device.hostText(), "--device", "d",
                                      "--json", utf8(folder / "cal.csv")});
@@ -262,9 +244,9 @@ TEST(Compare, NeedsNoDeviceLibrary) {
 // output and ends with the bad file's status.
 TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
     SimulatedDevice device;
-    const fs::path input = freshFolder("compare-bad-input");
+    const fs::path input = freshRecordsFolder("compare-bad-input");
     writeFile(input / "cal.csv", "range,scale,offset\n0,1,0\n");
-    const fs::path good = freshFolder("compare-bad-good");
+    const fs::path good = freshRecordsFolder("compare-bad-good");
     const ProgramRun write = runCli(
         {"write", "--host", device.hostText(), "--records", utf8(good), utf8(input / "cal.csv")});
     ASSERT_EQ(write.exitStatus, 0) << write.err;

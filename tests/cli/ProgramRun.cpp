@@ -6,7 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 namespace tarnwick {
 
@@ -21,14 +21,24 @@ std::filesystem::path scratchFolder() {
     return folder;
 }
 
-std::string contentOf(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
+} // namespace
+
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
-} // namespace
+std::string contentOf(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+std::filesystem::path freshRecordsFolder(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(RECORDS_FOLDER) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 std::string ProgramRun::lastLine() const {
     std::string text = out;
@@ -62,8 +72,7 @@ ProgramRun runCliAt(const std::string& program, const std::vector<std::string>& 
 TemporaryFile::TemporaryFile(const std::string& name, const std::string& content) {
     const std::filesystem::path path = scratchFolder() / name;
     std::ofstream(path, std::ios::binary) << content;
-    const std::u8string text = path.u8string();
-    path_.assign(text.begin(), text.end());
+    path_ = utf8(path);
 }
 
 TemporaryFile::~TemporaryFile() {

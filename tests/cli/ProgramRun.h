@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ ProgramRun runCli(const std::vector<std::string>& args,
 // The same for a copy of it at `program`.
 ProgramRun runCliAt(const std::string& program, const std::vector<std::string>& args,
                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// A path's UTF-8 bytes, as the program takes names on every system.
+std::string utf8(const std::filesystem::path& path);
+// A file's whole content; empty when it cannot be read.
+std::string contentOf(const std::filesystem::path& path);
+// A folder of the test's own under RECORDS_FOLDER, emptied first: what the
+// last run of that test left, for the schema check to read.
+std::filesystem::path freshRecordsFolder(const std::string& name);
 
 // A file in the test's temporary folder that is removed with the object.
 class TemporaryFile {

@@ -26,25 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string Header = "range,scale,offset\n";
 
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
-// A folder of the test's own under RECORDS_FOLDER, emptied first: the records
-// of the last run of this test only.
-fs::path recordsFolder(const std::string& name) {
-    const fs::path folder = fs::path(RECORDS_FOLDER) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 std::map<std::string, std::string> recordsIn(const fs::path& folder) {
     std::map<std::string, std::string> records;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -102,7 +83,7 @@ TEST(Records, ASingleWriteLeavesItsRecordAndASummary) {
     SimulatedDevice device({"--fail", "2=7"});
     const std::string content = Header + "5,0.30000000000000004,-0\n0,1e-300,2\n2,3,4\n";
     const TemporaryFile file("records single.csv", content);
-    const fs::path folder = recordsFolder("single");
+    const fs::path folder = freshRecordsFolder("single");
     const ProgramRun run =
         runCli({"write", "--host", device.hostText(), "--device", "bench 7/A", "--operator",
                 "Åsa Lind", "--records", utf8(folder), "--json", file.path()});
@@ -222,7 +203,7 @@ TEST(Records, AFolderThatCannotTakeRecordsStopsTheRunBeforeAnyDevice) {
 TEST(Records, ASingleWritesSummarySpeaksAsAFleets) {
     const RefusingPort nothing;
     const TemporaryFile file("records unreached.csv", Header + "4,2,0\n");
-    const fs::path folder = recordsFolder("unreached");
+    const fs::path folder = freshRecordsFolder("unreached");
     const ProgramRun run = runCli({"write", "--host", nothing.hostText(), "--device", "far",
                                    "--records", utf8(folder), file.path()});
     EXPECT_EQ(run.exitStatus, 2) << run.err;
@@ -254,7 +235,7 @@ TEST(Records, AFleetLeavesOneRecordPerDeviceAndASummary) {
     SimulatedDevice good;
     SimulatedDevice refusing({"--fail", "1=7"});
     const RefusingPort nothing;
-    const fs::path folder = recordsFolder("fleet");
+    const fs::path folder = freshRecordsFolder("fleet");
     const fs::path input = fs::path(RECORDS_FOLDER) / "fleet-input";
     fs::remove_all(input);
     fs::create_directories(input / "files");
