@@ -12,8 +12,9 @@ public:
     // Loads the library named `fileName` by the system's search: the
     // program's folder first on Windows, as for an import, and the program's
     // run path, then the system's folders on Linux. Throws SharedLibraryError.
+    // The library stays loaded for the rest of the process, never unloaded:
+    // threads of its own may outlive the last call into it.
     explicit SharedLibrary(const char* fileName);
-    ~SharedLibrary();
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 

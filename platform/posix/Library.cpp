@@ -15,10 +15,6 @@ SharedLibrary::SharedLibrary(const char* fileName)
     }
 }
 
-SharedLibrary::~SharedLibrary() {
-    dlclose(handle_);
-}
-
 void* SharedLibrary::find(const char* name) const {
     return dlsym(handle_, name);
 }

@@ -17,10 +17,6 @@ SharedLibrary::SharedLibrary(const char* fileName)
     }
 }
 
-SharedLibrary::~SharedLibrary() {
-    FreeLibrary(static_cast<HMODULE>(handle_));
-}
-
 void* SharedLibrary::find(const char* name) const {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
