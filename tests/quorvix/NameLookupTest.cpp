@@ -71,15 +71,20 @@ TEST(NameLookup, AbandonedLookupsLeaveThreadsDescriptorsAndMemoryFlat) {
             mostThreads = std::max(mostThreads, runningThreads());
         }
     };
+    constexpr int Lookups = 1000;
     // The first lookups load what the resolver keeps for the whole program.
     std::size_t mostThreads = 0;
     abandon(20, mostThreads);
     ASSERT_LE(waitForThreads(threadsAtRest, 5s), threadsAtRest);
+    // The batch can never run more threads at once than all its lookups and
+    // those at rest: with arenas for that many in place, the heap count below
+    // holds the lookups' own leftovers only, on any number of cores.
+    makeArenasFor(threadsAtRest + Lookups);
     const std::size_t descriptors = openDescriptors();
     const std::size_t heapBytes = heapBytesInUse();
 
     mostThreads = 0;
-    abandon(1000, mostThreads);
+    abandon(Lookups, mostThreads);
     // The lookups really were left running, and then ended on their own. (A
     // lookup abandoned by an earlier test in this process may end meanwhile,
     // so fewer threads and descriptors than at rest are fine.)
@@ -87,9 +92,9 @@ TEST(NameLookup, AbandonedLookupsLeaveThreadsDescriptorsAndMemoryFlat) {
     EXPECT_LE(waitForThreads(threadsAtRest, 5s), threadsAtRest);
     EXPECT_LE(openDescriptors(), descriptors);
     // A few pages of slack for the allocator's own bookkeeping; a leak of
-    // even 64 bytes per lookup would exceed it.
-    EXPECT_LE(heapBytesInUse(), heapBytes + 48 * 1024);
-    EXPECT_GE(server.queries(), 1000u);
+    // even 32 bytes per lookup would exceed it.
+    EXPECT_LE(heapBytesInUse(), heapBytes + 16 * 1024);
+    EXPECT_GE(server.queries(), static_cast<std::size_t>(Lookups));
 }
 
 } // namespace

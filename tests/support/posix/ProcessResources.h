@@ -18,6 +18,15 @@ std::size_t runningThreads();
 // address sanitizer, its own allocator's count, since it replaces malloc.
 std::size_t heapBytesInUse();
 
+// Has `threads` threads allocate at the same time, so that the allocator
+// holds every arena that many threads at once can ask for. glibc gives a
+// thread an arena of its own while fewer than eight per core exist and keeps
+// each for the life of the process; the bookkeeping of every new one counts
+// as heap in use. A heap count taken after this, around a batch that never
+// runs more threads at once, moves by what the batch itself keeps, whatever
+// the number of cores. Throws std::runtime_error when a thread cannot start.
+void makeArenasFor(std::size_t threads);
+
 // Resident memory of this process in bytes. Throws std::runtime_error when
 // /proc/self/statm cannot be read.
 std::size_t residentBytes();
