@@ -1,10 +1,10 @@
 #include "Files.h"
 
+#include "ReservedNames.h"
 #include "WideText.h"
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <filesystem>
 #include <string_view>
 #include <windows.h>
@@ -17,29 +17,12 @@ namespace {
 // extension ("C:\\data\\com1.csv" is the serial port), and a path into the
 // device namespace names a device outright. Such a name is refused before it
 // is opened: opening a serial port can wait for the line.
-bool namesADevice(std::wstring_view path) {
-    if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./")) {
+bool namesADevice(std::string_view path) {
+    if (path.starts_with("\\\\.\\") || path.starts_with("//./")) {
         return true;
     }
-    const std::size_t slash = path.find_last_of(L"\\/:");
-    std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-    name = name.substr(0, name.find(L'.'));
-    while (!name.empty() && (name.back() == L' ')) {
-        name.remove_suffix(1);
-    }
-    std::wstring upper(name);
-    for (wchar_t& c : upper) {
-        c = static_cast<wchar_t>(std::towupper(c));
-    }
-    static constexpr std::array<std::wstring_view, 6> Plain = {L"CON", L"PRN",    L"AUX",
-                                                               L"NUL", L"CONIN$", L"CONOUT$"};
-    for (std::wstring_view device : Plain) {
-        if (upper == device) {
-            return true;
-        }
-    }
-    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
-           upper[3] >= L'0' && upper[3] <= L'9';
+    const std::size_t slash = path.find_last_of("\\/:");
+    return isWindowsDeviceName(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 class Handle {
@@ -65,7 +48,7 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     FileBytes bytes;
     const std::wstring native =
         std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
-    if (namesADevice(native)) {
+    if (namesADevice(path)) {
         bytes.fault = FileBytes::Fault::NotRegular;
         bytes.what = "a device name";
         return bytes;
