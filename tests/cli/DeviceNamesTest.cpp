@@ -233,15 +233,16 @@ TEST(SameDevice, ANameNotResolvedWithinTheBoundIsComparedByItsText) {
         }
         return {"127.0.0.1"};
     };
-    const std::vector<std::string> hosts = {"127.0.0.1:9", "slow:9", "fast:9", "SLOW:9"};
-    const auto shared = firstSharedDevice(hosts, resolve, std::chrono::milliseconds(200));
-    gate.set_value();
-    ASSERT_TRUE(shared.has_value());
-    // fast answered and is 127.0.0.1; slow did not, and is only its text.
-    EXPECT_EQ(shared->first, 0u);
-    EXPECT_EQ(shared->second, 2u);
+    // fast answers at once and is 127.0.0.1; slow does not while the gate is
+    // shut, and is only its text.
+    const auto shared = firstSharedDevice({"127.0.0.1:9", "slow:9", "fast:9", "SLOW:9"}, resolve,
+                                          std::chrono::seconds(1));
     const auto byText =
         firstSharedDevice({"slow:9", "127.0.0.1:9", "SLOW:9"}, resolve, std::chrono::seconds(0));
+    gate.set_value();
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(shared->first, 0u);
+    EXPECT_EQ(shared->second, 2u);
     ASSERT_TRUE(byText.has_value());
     EXPECT_EQ(byText->first, 0u);
     EXPECT_EQ(byText->second, 2u);
