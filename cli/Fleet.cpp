@@ -1,10 +1,12 @@
 #include "Fleet.h"
 
 #include "DeviceCalls.h"
+#include "DeviceName.h"
 #include "Files.h"
 #include "PrintableText.h"
 #include "QuorvixCodes.h"
 #include "RangeTable.h"
+#include "SameDevice.h"
 #include "Sha256.h"
 #include "SystemError.h"
 
@@ -54,6 +56,9 @@ public:
         }
         const std::string name(row[0]);
         const std::string host(row[1]);
+        if (const auto fault = deviceNameFault(name)) {
+            fail("the device name \"" + name + "\" " + *fault);
+        }
         if (const auto first = nameLines_.find(name); first != nameLines_.end()) {
             fail("device " + name + " given twice (first on line " + std::to_string(first->second) +
                  ")");
@@ -88,7 +93,22 @@ public:
         fleet_.devices.push_back(std::move(device));
     }
 
-    Fleet take() { return std::move(fleet_); }
+    // Once every row is read: no two hosts that reach one device.
+    Fleet take() {
+        std::vector<std::string> hosts;
+        for (const FleetDevice& device : fleet_.devices) {
+            hosts.push_back(device.host);
+        }
+        if (const auto shared = firstSharedDevice(hosts, resolveWithSystem, NameLookupBound)) {
+            const FleetDevice& first = fleet_.devices[shared->first];
+            const FleetDevice& second = fleet_.devices[shared->second];
+            throw CalibrationFileError(fleet_.path, second.line,
+                                       "host " + second.host + " reaches the same device as " +
+                                           first.host + " (line " + std::to_string(first.line) +
+                                           "); a device takes one connection at a time");
+        }
+        return std::move(fleet_);
+    }
 
 private:
     Fleet fleet_;

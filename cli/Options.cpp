@@ -44,10 +44,10 @@ constexpr std::array Options = {
               "check write"},
     OptionRow{"jobs", 'j', "N",
               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
-    OptionRow{
-        "device", 0, "NAME",
-        "the device's own name or serial for its record\n(a fleet's names come from its file)",
-        "write"},
+    OptionRow{"device", 0, "NAME",
+              "the device's own name or serial for its record\n(a fleet's names come from its "
+              "file): a file name\nevery system holds, at most 200 bytes, not NUL.x",
+              "write"},
     OptionRow{"operator", 0, "NAME", "who calibrates, for the records (the login name by default)",
               "write"},
     OptionRow{"records", 0, "DIR",

@@ -7,6 +7,7 @@
 #include "CalibrationFile.h"
 #include "Compare.h"
 #include "Console.h"
+#include "DeviceName.h"
 #include "Files.h"
 #include "Fleet.h"
 #include "Options.h"
@@ -449,6 +450,11 @@ int runCommandLine(const std::vector<std::string>& arguments) {
         invocation.host = line.value("host");
         invocation.hostGiven = true;
     }
+    if (invocation.device) {
+        if (const auto fault = deviceNameFault(*invocation.device)) {
+            return usageError("--device \"" + *invocation.device + "\" " + *fault);
+        }
+    }
     if (invocation.command == "compare") {
         if (line.operands.size() != 3) {
             return usageError("compare takes OLD and NEW");
@@ -501,6 +507,13 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
         // A line end left by a list saved with CRLF, say: never trimmed silently.
         return usageError("the address \"" + invocation.host + "\" holds a control character");
+    }
+    if (invocation.records && !invocation.device) {
+        // The record is named after the host then, by the device name's rule.
+        if (const auto fault = deviceNameFault(invocation.host)) {
+            return usageError("without --device the record is named after the host, and \"" +
+                              invocation.host + "\" " + *fault);
+        }
     }
     return run(invocation);
 }

@@ -48,8 +48,8 @@ enum class NewFile {
 NewFile createNewFile(const std::string& path, std::string_view content, std::uint32_t& error);
 
 // Whether files can be created in the folder at `path`: it is there, it is a
-// folder and, as far as the system tells beforehand, it may be written to.
-// False with `error` holding the system's reason.
+// folder and a file can be made in it, as a probe file made and removed at
+// once shows. False with `error` holding the system's reason.
 bool canCreateFilesIn(const std::string& path, std::uint32_t& error);
 
 } // namespace tarnwick::platform

@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,12 +137,27 @@ bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {
         error = ENOTDIR;
         return false;
     }
-    // Writing a name into a folder takes search and write permission.
-    if (access(path.c_str(), W_OK | X_OK) != 0) {
-        error = static_cast<std::uint32_t>(errno);
-        return false;
+    // The permission bits do not tell everything (root passes them, a file
+    // system may refuse new files whatever they say), so a probe file is
+    // made and removed at once.
+    const std::string prefix = path.ends_with('/') ? path : path + "/";
+    static std::atomic<unsigned> next{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string probe =
+            prefix + ".tarnwick-probe-" + std::to_string(getpid()) + "-" + std::to_string(next++);
+        const int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            close(file);
+            unlink(probe.c_str());
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = static_cast<std::uint32_t>(errno);
+            return false;
+        }
     }
-    return true;
+    error = EEXIST;
+    return false;
 }
 
 } // namespace tarnwick::platform

@@ -1,10 +1,11 @@
 #include "Files.h"
 
+#include "ReservedNames.h"
 #include "WideText.h"
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
+#include <atomic>
 #include <filesystem>
 #include <string_view>
 #include <windows.h>
@@ -17,29 +18,12 @@ namespace {
 // extension ("C:\\data\\com1.csv" is the serial port), and a path into the
 // device namespace names a device outright. Such a name is refused before it
 // is opened: opening a serial port can wait for the line.
-bool namesADevice(std::wstring_view path) {
-    if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./")) {
+bool namesADevice(std::string_view path) {
+    if (path.starts_with("\\\\.\\") || path.starts_with("//./")) {
         return true;
     }
-    const std::size_t slash = path.find_last_of(L"\\/:");
-    std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-    name = name.substr(0, name.find(L'.'));
-    while (!name.empty() && (name.back() == L' ')) {
-        name.remove_suffix(1);
-    }
-    std::wstring upper(name);
-    for (wchar_t& c : upper) {
-        c = static_cast<wchar_t>(std::towupper(c));
-    }
-    static constexpr std::array<std::wstring_view, 6> Plain = {L"CON", L"PRN",    L"AUX",
-                                                               L"NUL", L"CONIN$", L"CONOUT$"};
-    for (std::wstring_view device : Plain) {
-        if (upper == device) {
-            return true;
-        }
-    }
-    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
-           upper[3] >= L'0' && upper[3] <= L'9';
+    const std::size_t slash = path.find_last_of("\\/:");
+    return isWindowsDeviceName(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 class Handle {
@@ -65,7 +49,7 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit) {
     FileBytes bytes;
     const std::wstring native =
         std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
-    if (namesADevice(native)) {
+    if (namesADevice(path)) {
         bytes.fault = FileBytes::Fault::NotRegular;
         bytes.what = "a device name";
         return bytes;
@@ -155,9 +139,29 @@ bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {
         error = ERROR_DIRECTORY;
         return false;
     }
-    // The folder's access list is not read here: a folder that refuses
-    // writing still fails at the record's creation, with the system's reason.
-    return true;
+    // A folder's read-only attribute does not stop new files in it, and what
+    // does (its access list, a read-only share or medium) shows only when a
+    // file is made: so a probe file is made and removed at once.
+    const bool separated = path.ends_with('/') || path.ends_with('\\');
+    const std::wstring prefix = toWide(separated ? path : path + "\\");
+    static std::atomic<unsigned> next{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring probe = prefix + L".tarnwick-probe-" +
+                                   std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(next++);
+        const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            DeleteFileW(probe.c_str());
+            return true;
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace tarnwick::platform

@@ -173,13 +173,13 @@ TEST(Fleet, CheckReadsTheWholeFleetWithoutADevice) {
     const std::string fleet =
         folder.write("fleet.csv", "\xEF\xBB\xBF" + FleetHeader + "# the bench\r\n\r\n" + "a," +
                                       device.hostText() + ",ranges/two.csv\r\n" +
-                                      "b,other:1,ranges/two.csv\r\n");
+                                      "b,192.0.2.7:1,ranges/two.csv\r\n");
     const ProgramRun run = runCli({"check", "--fleet=" + fleet});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     const std::string two = folder.path("ranges/two.csv");
     EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
                                     "a  " + device.hostText() + "  " + two + "  2 of 8 ranges",
-                                    "b  other:1  " + two + "  2 of 8 ranges",
+                                    "b  192.0.2.7:1  " + two + "  2 of 8 ranges",
                                     "2 devices ready to write.",
                                 }));
     device.stop();

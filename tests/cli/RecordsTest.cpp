@@ -85,7 +85,7 @@ TEST(Records, ASingleWriteLeavesItsRecordAndASummary) {
     const TemporaryFile file("records single.csv", content);
     const fs::path folder = freshRecordsFolder("single");
     const ProgramRun run =
-        runCli({"write", "--host", device.hostText(), "--device", "bench 7/A", "--operator",
+        runCli({"write", "--host", device.hostText(), "--device", "bench 7:A", "--operator",
                 "Åsa Lind", "--records", utf8(folder), "--json", file.path()});
     EXPECT_EQ(run.exitStatus, 3) << run.err;
     const std::vector<std::string> lines = device.waitForWrites(3);
@@ -106,7 +106,7 @@ TEST(Records, ASingleWriteLeavesItsRecordAndASummary) {
 
     const nlohmann::json record = readJson(deviceText);
     EXPECT_EQ(record.at("record"), "device");
-    EXPECT_EQ(record.at("device"), "bench 7/A");
+    EXPECT_EQ(record.at("device"), "bench 7:A");
     EXPECT_EQ(record.at("outcome"), "refused");
     EXPECT_EQ(record.at("time"), record.at("startTime"));
     EXPECT_EQ(record.at("fileSha256"), sha256Hex(content));
@@ -117,7 +117,7 @@ TEST(Records, ASingleWriteLeavesItsRecordAndASummary) {
     EXPECT_EQ(summary.at("record"), "summary");
     EXPECT_EQ(summary.at("exitCode"), 3);
     EXPECT_EQ(summary.at("counts"), nlohmann::json({{"refused", 1}}));
-    EXPECT_EQ(summary.at("devices"), nlohmann::json::array({{{"device", "bench 7/A"},
+    EXPECT_EQ(summary.at("devices"), nlohmann::json::array({{{"device", "bench 7:A"},
                                                              {"host", device.hostText()},
                                                              {"outcome", "refused"},
                                                              {"record", deviceName}}}));
