@@ -74,6 +74,11 @@ std::string valueText(const RecordRange& range, bool scale) {
            (scale ? range.scaleBits : range.offsetBits) + ")";
 }
 
+std::string rangeText(std::int32_t range) {
+    return "range " + std::to_string(range) + " (" +
+           std::string(RangeNames.at(static_cast<std::size_t>(range))) + ")";
+}
+
 std::string hostText(const std::optional<DeviceRecord>& record) {
     return record && record->host ? printableText(*record->host) : std::string("no host");
 }
@@ -134,8 +139,15 @@ RecordSet readRecordSet(const std::string& path) {
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) {
         // A run's summary and a comparison kept beside the records are not
-        // devices.
-        std::optional<DeviceRecord> record = readRecordFile(file).device;
+        // devices; a file left empty by a full disk, or another program's,
+        // is not ours.
+        std::optional<DeviceRecord> record;
+        try {
+            record = readRecordFile(file).device;
+        } catch (const RecordError& error) {
+            set.unreadable.push_back({file, error});
+            continue;
+        }
         if (!record) {
             continue;
         }
@@ -148,15 +160,25 @@ RecordSet readRecordSet(const std::string& path) {
         }
     }
     if (set.devices.empty()) {
+        if (!set.unreadable.empty()) {
+            throw set.unreadable.front().error;
+        }
         throw RecordError(path, 0, 0, "a folder without a device's record");
     }
     return set;
+}
+
+bool DeviceChange::differs() const {
+    return !before || !after || before->host != after->host || !ranges.empty();
 }
 
 Comparison compareRecords(const RecordSet& before, const RecordSet& after) {
     Comparison comparison;
     comparison.beforePath = before.path;
     comparison.afterPath = after.path;
+    comparison.unreadable = before.unreadable;
+    comparison.unreadable.insert(comparison.unreadable.end(), after.unreadable.begin(),
+                                 after.unreadable.end());
     std::map<std::string, DeviceChange> devices;
     for (const auto& [name, record] : before.devices) {
         devices[name].before = record;
@@ -166,7 +188,6 @@ Comparison compareRecords(const RecordSet& before, const RecordSet& after) {
     }
     for (auto& [name, device] : devices) {
         device.name = name;
-        bool differs = !device.before || !device.after || device.before->host != device.after->host;
         if (device.before && device.after) {
             for (std::int32_t range = 0; range < RangeCount; ++range) {
                 const auto find = [&](const DeviceRecord& record) -> std::optional<RecordRange> {
@@ -177,27 +198,40 @@ Comparison compareRecords(const RecordSet& before, const RecordSet& after) {
                                                      : std::optional<RecordRange>(*it);
                 };
                 RangeChange change{range, find(*device.before), find(*device.after)};
-                const bool same = (!change.before && !change.after) ||
-                                  (written(change.before) && written(change.after) &&
-                                   sameValues(*change.before, *change.after, true) &&
-                                   sameValues(*change.before, *change.after, false));
-                if (!same) {
+                if (!change.before && !change.after) {
+                    continue;
+                }
+                if (!written(change.before) && !written(change.after)) {
+                    device.unwritten.push_back(std::move(change));
+                } else if (!written(change.before) || !written(change.after) ||
+                           !sameValues(*change.before, *change.after, true) ||
+                           !sameValues(*change.before, *change.after, false)) {
                     device.ranges.push_back(std::move(change));
                 }
             }
         }
-        if (differs || !device.ranges.empty()) {
-            comparison.changed.push_back(std::move(device));
-        } else {
+        if (!device.differs()) {
             ++comparison.identical;
+        }
+        if (device.differs() || !device.unwritten.empty()) {
+            comparison.devices.push_back(std::move(device));
         }
     }
     return comparison;
 }
 
+int comparisonExitCode(const Comparison& comparison) {
+    if (!comparison.unreadable.empty()) {
+        return FilesPassedOverExit;
+    }
+    const bool differ = std::any_of(comparison.devices.begin(), comparison.devices.end(),
+                                    [](const DeviceChange& device) { return device.differs(); });
+    return differ ? RecordsDifferExit : 0;
+}
+
 std::string comparisonText(const Comparison& comparison) {
     std::string text;
-    for (const DeviceChange& device : comparison.changed) {
+    for (const DeviceChange& device : comparison.devices) {
         text += printableText(device.name);
         if (!device.after) {
             text += "  " + hostText(device.before) + "  only in the old records\n";
@@ -215,13 +249,9 @@ std::string comparisonText(const Comparison& comparison) {
         for (const RangeChange& change : device.ranges) {
             std::vector<std::string> parts;
             const bool oldWritten = written(change.before);
-            const bool newWritten = written(change.after);
-            if (oldWritten != newWritten) {
+            if (oldWritten != written(change.after)) {
                 parts.push_back(std::string("written in the ") + (oldWritten ? "old" : "new") +
                                 " run only (old: " + kindText(change.before) +
-                                ", new: " + kindText(change.after) + ")");
-            } else if (!oldWritten) {
-                parts.push_back("written in neither run (old: " + kindText(change.before) +
                                 ", new: " + kindText(change.after) + ")");
             }
             if (change.before && change.after) {
@@ -233,15 +263,25 @@ std::string comparisonText(const Comparison& comparison) {
                     }
                 }
             }
-            text += "  range " + std::to_string(change.range) + " (" +
-                    std::string(RangeNames.at(static_cast<std::size_t>(change.range))) + "): ";
+            text += "  " + rangeText(change.range) + ": ";
             for (std::size_t i = 0; i < parts.size(); ++i) {
                 text += (i == 0 ? "" : "; ") + parts[i];
             }
             text += "\n";
         }
+        // What neither run got into the device, so that a device counted as
+        // identical still shows what it may lack.
+        for (std::size_t i = 0; i < device.unwritten.size(); ++i) {
+            const RangeChange& change = device.unwritten[i];
+            text += (i == 0 ? "  note: written in neither run: " : ", ") + rangeText(change.range) +
+                    " (old: " + kindText(change.before) + ", new: " + kindText(change.after) + ")";
+        }
+        text += device.unwritten.empty() ? "" : "\n";
     }
-    const std::size_t total = comparison.identical + comparison.changed.size();
+    const std::size_t total =
+        comparison.identical + static_cast<std::size_t>(std::count_if(
+                                   comparison.devices.begin(), comparison.devices.end(),
+                                   [](const DeviceChange& device) { return device.differs(); }));
     text += std::to_string(comparison.identical) + " of " + std::to_string(total) +
             (total == 1 ? " device" : " devices") + " identical.\n";
     return text;
@@ -249,8 +289,24 @@ std::string comparisonText(const Comparison& comparison) {
 
 std::string comparisonJson(const Comparison& comparison) {
     std::string devices = "[";
-    for (std::size_t i = 0; i < comparison.changed.size(); ++i) {
-        const DeviceChange& device = comparison.changed[i];
+    std::string notes = "[";
+    for (const DeviceChange& device : comparison.devices) {
+        if (!device.unwritten.empty()) {
+            std::string ranges;
+            for (const RangeChange& change : device.unwritten) {
+                ranges += ranges.empty() ? "\n" : ",\n";
+                ranges += "      {\"range\": " + std::to_string(change.range) + ", \"label\": " +
+                          jsonString(RangeNames.at(static_cast<std::size_t>(change.range))) +
+                          ",\n       \"old\": " + jsonRange(change.before) +
+                          ",\n       \"new\": " + jsonRange(change.after) + "}";
+            }
+            notes += notes.size() == 1 ? "\n" : ",\n";
+            notes += "    {\"device\": " + jsonString(device.name) + ",\n     \"ranges\": [" +
+                     ranges + "\n    ]}";
+        }
+        if (!device.differs()) {
+            continue;
+        }
         std::string ranges = "[";
         for (std::size_t r = 0; r < device.ranges.size(); ++r) {
             const RangeChange& change = device.ranges[r];
@@ -271,20 +327,27 @@ std::string comparisonJson(const Comparison& comparison) {
                       ", \"written\": " +
                       jsonString(oldWritten && newWritten ? "both"
                                  : oldWritten             ? "old"
-                                 : newWritten             ? "new"
-                                                          : "neither") +
+                                                          : "new") +
                       ", \"changed\": [" + changed +
                       "],\n       \"old\": " + jsonRange(change.before) +
                       ",\n       \"new\": " + jsonRange(change.after) + "}";
         }
         ranges += device.ranges.empty() ? "]" : "\n    ]";
-        devices += i == 0 ? "\n" : ",\n";
+        devices += devices.size() == 1 ? "\n" : ",\n";
         devices += "    {\"device\": " + jsonString(device.name) +
                    ",\n     \"old\": " + jsonSide(device.before) +
                    ",\n     \"new\": " + jsonSide(device.after) + ",\n     \"ranges\": " + ranges +
                    "}";
     }
-    devices += comparison.changed.empty() ? "]" : "\n  ]";
+    devices += devices.size() == 1 ? "]" : "\n  ]";
+    notes += notes.size() == 1 ? "]" : "\n  ]";
+    std::string unreadable = "[";
+    for (const UnreadableFile& file : comparison.unreadable) {
+        unreadable += unreadable.size() == 1 ? "\n" : ",\n";
+        unreadable += "    {\"file\": " + jsonString(file.file) +
+                      ", \"error\": " + jsonString(file.error.message()) + "}";
+    }
+    unreadable += unreadable.size() == 1 ? "]" : "\n  ]";
     return "{\n"
            "  \"record\": \"compare\",\n"
            "  \"program\": \"tarnwick-cli\",\n"
@@ -292,7 +355,9 @@ std::string comparisonJson(const Comparison& comparison) {
            jsonString(TARNWICK_VERSION) + ",\n  \"old\": " + jsonString(comparison.beforePath) +
            ",\n  \"new\": " + jsonString(comparison.afterPath) +
            ",\n  \"identical\": " + std::to_string(comparison.identical) +
-           ",\n  \"devices\": " + devices + "\n}\n";
+           ",\n  \"devices\": " + devices + ",\n  \"writtenInNeither\": " + notes +
+           ",\n  \"unreadable\": " + unreadable +
+           ",\n  \"exitCode\": " + std::to_string(comparisonExitCode(comparison)) + "\n}\n";
 }
 
 } // namespace tarnwick

@@ -73,8 +73,9 @@ constexpr std::string_view Closing =
     "library cannot be loaded, nothing sent; 74 the report or a record could not\n"
     "be written (standard error still says what the device got).\n"
     "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
-    "compare exits with 0 when nothing differs, 6 when something does, 1 when a\n"
-    "record cannot be read.\n";
+    "compare exits with 0 when nothing differs, 6 when something does, 7 when\n"
+    "files in a folder are not records and were passed over (each is named), 1\n"
+    "when a side cannot be read.\n";
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),

@@ -410,8 +410,6 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
 
 // Two runs' records side by side; reads files only.
 int runCompare(const std::string& before, const std::string& after, bool json) {
-    // Apart from the outcomes 0 to 5: the two runs differ.
-    constexpr int DifferExit = 6;
     Comparison comparison;
     try {
         comparison = compareRecords(readRecordSet(before), readRecordSet(after));
@@ -419,8 +417,11 @@ int runCompare(const std::string& before, const std::string& after, bool json) {
         say(printableText(error.message()));
         return exitCode(Outcome::BadFile);
     }
+    for (const UnreadableFile& file : comparison.unreadable) {
+        say(printableText(file.error.message()) + "; passed over");
+    }
     const int status = finish(json ? comparisonJson(comparison) : comparisonText(comparison));
-    return status != 0 || comparison.changed.empty() ? status : DifferExit;
+    return status != 0 ? status : comparisonExitCode(comparison);
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {

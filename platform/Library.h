@@ -9,9 +9,10 @@ namespace tarnwick::platform {
 
 class SharedLibrary {
 public:
-    // Loads the library named `fileName` by the system's search: the
-    // program's folder first on Windows, as for an import, and the program's
-    // run path, then the system's folders on Linux. Throws SharedLibraryError.
+    // Loads the library named `fileName` from where it belongs: on Windows
+    // the program's folder, then the system's, never the current folder; on
+    // Linux the loader's search, whose run paths name no current folder.
+    // Throws SharedLibraryError.
     // The library stays loaded for the rest of the process, never unloaded:
     // threads of its own may outlive the last call into it.
     explicit SharedLibrary(const char* fileName);
@@ -20,7 +21,7 @@ public:
 
     // The function or data exported under `name`; null when there is none.
     void* find(const char* name) const;
-    // The file the system loaded (UTF-8 on Windows).
+    // The file the system loaded, by its full path (UTF-8 on Windows).
     std::string path() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "Library.h"
 
 #include <dlfcn.h>
+#include <filesystem>
 #include <link.h>
 
 namespace tarnwick::platform {
@@ -19,12 +20,18 @@ void* SharedLibrary::find(const char* name) const {
     return dlsym(handle_, name);
 }
 
+// The loader names the file as its search found it, relative when a search
+// path was ("LD_LIBRARY_PATH=."); the program never changes its folder, so
+// the current one completes the name.
 std::string SharedLibrary::path() const {
     const link_map* map = nullptr;
-    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) {
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
+        map->l_name[0] == '\0') {
         return "";
     }
-    return map->l_name;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(map->l_name, error);
+    return error ? std::string() : full.lexically_normal().string();
 }
 
 } // namespace tarnwick::platform

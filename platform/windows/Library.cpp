@@ -9,8 +9,11 @@ namespace tarnwick::platform {
 
 const char* const DeviceLibraryFileName = "Quorvix.dll";
 
+// The program's folder, then Windows' own folder; never the current folder
+// or PATH, where any file of that name may lie.
 SharedLibrary::SharedLibrary(const char* fileName)
-    : handle_(LoadLibraryW(toWide(fileName).c_str())) {
+    : handle_(LoadLibraryExW(toWide(fileName).c_str(), nullptr,
+                             LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     if (handle_ == nullptr) {
         const DWORD error = GetLastError();
         throw SharedLibraryError(systemErrorText(error));

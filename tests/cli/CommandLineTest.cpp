@@ -1,6 +1,7 @@
 // tarnwick-cli as a user and a script meet it: its exit codes, what it says
 // where, and the JSON report read back and compared with what the device
 // itself printed for each write.
+#include "Environment.h"
 #include "Library.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
@@ -83,8 +84,24 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(withoutCarriageReturns(version.out), "tarnwick-cli " TARNWICK_VERSION "\n");
 }
 
+// The test process in another current folder for the life of the object.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder)
+        : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(before_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
 // A copy of the program where no device library is found: what needs no
-// device answers as always, what needs one says which library is missing.
+// device answers as always, what needs one says which library is missing,
+// though the current folder holds one.
 TEST(CommandLine, OnlyTheDeviceCommandsNeedTheDeviceLibrary) {
     const TemporaryFile file("alone.csv", Header + "0,1,0\n");
     const TemporaryFile fleet("alone fleet.csv",
@@ -105,6 +122,11 @@ TEST(CommandLine, OnlyTheDeviceCommandsNeedTheDeviceLibrary) {
     const ProgramRun check = runCliAt(alone, {"check", file.path()});
     EXPECT_EQ(check.exitStatus, 0) << check.err;
 
+    const std::filesystem::path current = folder / "current";
+    std::filesystem::create_directory(current);
+    std::filesystem::copy_file(DEVICE_LIBRARY_PATH, current / platform::DeviceLibraryFileName);
+    const CurrentFolder inCurrent(current);
+
     SimulatedDevice device;
     const std::vector<std::vector<std::string>> deviceCommands = {
         {"write", "--host", device.hostText(), file.path()},
@@ -124,6 +146,27 @@ TEST(CommandLine, OnlyTheDeviceCommandsNeedTheDeviceLibrary) {
         EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
     }
     EXPECT_EQ(device.waitForWrites(1, std::chrono::milliseconds(200)).size(), 0u);
+}
+
+// A record names the library by its full path, though the loader found it
+// through a search path relative to the current folder.
+TEST(CommandLine, TheReportNamesTheLibraryByItsFullPath) {
+    const TemporaryFile file("library.csv", Header + "0,1,0\n");
+    SimulatedDevice device;
+    const std::filesystem::path library(DEVICE_LIBRARY_PATH);
+    ProgramRun run;
+    {
+        const CurrentFolder inLibraryFolder(library.parent_path());
+        setEnvironment("LD_LIBRARY_PATH", ".");
+        run = runCli({"write", "--json", "--host", device.hostText(), file.path()});
+        setEnvironment("LD_LIBRARY_PATH", std::nullopt);
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string text = readJson(run.out).at("library").at("path").get<std::string>();
+    const std::filesystem::path path(std::u8string(text.begin(), text.end()));
+    EXPECT_TRUE(path.is_absolute()) << text;
+    EXPECT_EQ(path, path.lexically_normal()) << text;
+    EXPECT_EQ(contentOf(path), contentOf(library)) << text;
 }
 
 TEST(CommandLine, CheckShowsTheDoublesAndTheRangesLeftOut) {

@@ -1,10 +1,12 @@
 // compare on the records of real runs against simulated devices: the exact
-// ranges that changed, ranges written in one run only, devices on one side,
-// a single record against a folder, and inputs that are not device records.
+// ranges that changed, ranges written in one run only or in neither, devices
+// on one side, a single record against a folder, files in a folder passed
+// over, and inputs that are not device records.
 // The JSON reports stay under RECORDS_FOLDER for the schema's check, beside
 // the runs' own records.
 #include "DeviceFaults.h"
 #include "Outcomes.h"
+#include "ProcessRun.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
 #include "ReadJson.h"
@@ -170,6 +172,115 @@ TEST(Compare, ASingleRecordAgainstAFolderWithRefusedRangesAndANewDevice) {
     EXPECT_EQ(refusedRange.at("written"), "new");
     EXPECT_EQ(refusedRange.at("old").at("kind"), "refused");
     EXPECT_EQ(refusedRange.at("changed"), nlohmann::json::array());
+}
+
+// A device that refuses some ranges, its run against itself: the ranges
+// neither run wrote are one note, not a difference.
+TEST(Compare, ARunAgainstItselfIsIdenticalWithTheRangesNeitherWroteAsANote) {
+    const UpdateFault& refusing =
+        *std::find_if(updateFaults().begin(), updateFaults().end(),
+                      [](const UpdateFault& fault) { return fault.name == "fails chosen ranges"; });
+    SimulatedDevice refused(refusing.deviceArgs);
+    SimulatedDevice plain;
+    const fs::path input = freshRecordsFolder("compare-itself-input");
+    writeFile(input / "all.csv", calibration());
+    const fs::path records = freshRecordsFolder("compare-itself");
+    runFleet(input, "fleet.csv",
+             {{{"alpha", refused.hostText(), "all.csv"}, {"beta", plain.hostText(), "all.csv"}}},
+             records, 3);
+
+    std::string note;
+    std::vector<int> unwritten;
+    for (std::size_t range = 0; range < refusing.kinds.size(); ++range) {
+        if (refusing.kinds[range] != WriteKind::Written) {
+            note += std::string(note.empty() ? "  note: written in neither run: " : ", ") +
+                    "range " + std::to_string(range) + " (" + std::string(RangeNames[range]) +
+                    ") (old: refused, new: refused)";
+            unwritten.push_back(static_cast<int>(range));
+        }
+    }
+    ASSERT_FALSE(unwritten.empty());
+    const ProgramRun run = runCli({"compare", utf8(records), utf8(records)});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutCr(run.out),
+              "alpha  " + refused.hostText() + "\n" + note + "\n2 of 2 devices identical.\n");
+
+    const ProgramRun json = runCli({"compare", "--json", utf8(records), utf8(records)});
+    EXPECT_EQ(json.exitStatus, 0) << json.err;
+    writeFile(freshRecordsFolder("compare-reports-itself") / "itself.json", withoutCr(json.out));
+    const nlohmann::json report = readJson(json.out);
+    EXPECT_EQ(report.at("identical"), 2);
+    EXPECT_EQ(report.at("devices"), nlohmann::json::array());
+    EXPECT_EQ(report.at("exitCode"), 0);
+    ASSERT_EQ(report.at("writtenInNeither").size(), 1u);
+    const nlohmann::json& noted = report.at("writtenInNeither")[0];
+    EXPECT_EQ(noted.at("device"), "alpha");
+    std::vector<int> listed;
+    for (const nlohmann::json& range : noted.at("ranges")) {
+        listed.push_back(range.at("range").get<int>());
+        EXPECT_EQ(range.at("old").at("kind"), "refused");
+        EXPECT_EQ(range.at("new").at("kind"), "refused");
+    }
+    EXPECT_EQ(listed, unwritten);
+}
+
+// Files in a records folder that are not records, as a full disk or another
+// program leaves them: each is named with what is wrong and passed over, the
+// rest is compared, and the status says that files were passed over.
+TEST(Compare, FilesInAFolderThatAreNotRecordsArePassedOver) {
+    SimulatedDevice device;
+    const fs::path input = freshRecordsFolder("compare-passed-input");
+    writeFile(input / "all.csv", calibration());
+    const fs::path good = freshRecordsFolder("compare-passed-good");
+    runFleet(input, "fleet.csv", {{{"alpha", device.hostText(), "all.csv"}}}, good, 0);
+    // Outside RECORDS_FOLDER, whose every .json file the schema's check reads.
+    const fs::path mixed = fs::temp_directory_path() /
+                           ("tarnwick-compare-passed-" + std::to_string(currentProcessId()));
+    fs::remove_all(mixed);
+    fs::create_directories(mixed);
+    for (const fs::directory_entry& entry : fs::directory_iterator(good)) {
+        fs::copy_file(entry.path(), mixed / entry.path().filename());
+    }
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string message; // after "tarnwick-cli: PATH"
+    };
+    // In the order of their names, as they are read.
+    const std::vector<Case> cases = {
+        {"0-empty.json", "", ": empty: not a record"},
+        {"1-other.json", "{\"name\": \"x\"}",
+         ":1:1: not a record of tarnwick-cli: no \"record\" kind"},
+        {"2-notes.json", "calibrated on Monday\n", ":1:1: expected a value"},
+    };
+    std::string expectedErr;
+    for (const Case& c : cases) {
+        writeFile(mixed / c.name, c.content);
+        expectedErr += "tarnwick-cli: " + utf8(mixed / c.name) + c.message + "; passed over\n";
+    }
+    // A text beside the records is no .json file and not read at all.
+    writeFile(mixed / "README.txt", "not a record\n");
+
+    for (const auto& [old, current] : {std::pair{good, mixed}, std::pair{mixed, good}}) {
+        const ProgramRun run = runCli({"compare", utf8(old), utf8(current)});
+        EXPECT_EQ(run.exitStatus, 7) << run.err;
+        EXPECT_EQ(withoutCr(run.err), expectedErr);
+        EXPECT_EQ(withoutCr(run.out), "1 of 1 device identical.\n");
+    }
+    const ProgramRun json = runCli({"compare", "--json", utf8(good), utf8(mixed)});
+    EXPECT_EQ(json.exitStatus, 7) << json.err;
+    writeFile(freshRecordsFolder("compare-reports-passed") / "passed.json", withoutCr(json.out));
+    const nlohmann::json report = readJson(json.out);
+    EXPECT_EQ(report.at("exitCode"), 7);
+    EXPECT_EQ(report.at("identical"), 1);
+    ASSERT_EQ(report.at("unreadable").size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(report.at("unreadable")[i].at("file"), utf8(mixed / cases[i].name));
+        EXPECT_EQ(report.at("unreadable")[i].at("error"),
+                  utf8(mixed / cases[i].name) + cases[i].message);
+    }
+    fs::remove_all(mixed);
 }
 
 // Of two records of one device in a folder, the later by its start time

@@ -198,6 +198,10 @@ readelf -d "$root/usr/libexec/tarnwick/Tarnwick" | grep -q 'NEEDED.*\[libquorvix
 if readelf -d "$root/usr/libexec/tarnwick/Tarnwick" | grep -q -E 'RUNPATH|RPATH'; then
     fail "the installed program carries a library search path"
 fi
+# Nor does any other file of the three packages carry one that reads from the
+# current folder.
+"$(dirname "$0")/RunPathCheck.sh" "$root/usr" >"$scratch/run-paths.log" 2>&1 ||
+    fail "$(cat "$scratch/run-paths.log")"
 
 # Its own library is no obstacle to installing it again.
 in_root --install "$standin" >"$scratch/reinstall.log" 2>&1 ||

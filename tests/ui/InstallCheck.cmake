@@ -129,6 +129,13 @@ if(NOT library MATCHES "^${expected}/libquorvix")
     message(FATAL_ERROR "the installed program takes libquorvix.so from ${library}")
 endif()
 
+# No installed file's library search path reads from the current folder.
+execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../packaging/RunPathCheck.sh" "${PREFIX}"
+                OUTPUT_QUIET ERROR_VARIABLE runPaths RESULT_VARIABLE checked)
+if(NOT checked EQUAL 0)
+    message(FATAL_ERROR "${runPaths}")
+endif()
+
 # install_manifest.txt lists every file of the installation: removing them, as
 # the README says, leaves only folders.
 file(STRINGS "${BUILD_DIR}/install_manifest.txt" installed)
