@@ -27,11 +27,22 @@ void catchInterrupt() {
     sigemptyset(&action.sa_mask);
     // A device call under way resumes and finishes its range.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    // A closed terminal (SIGHUP) and a polite kill (SIGTERM) stop the run as
+    // Ctrl+C does: what the devices got is still recorded.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool interruptRequested() {
     return interrupted.load();
+}
+
+void keepRunningWhenOutputCloses() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 } // namespace tarnwick::platform
