@@ -17,7 +17,8 @@ bool interruptRequested();
 
 // A closed pipe or a reader that left makes a write to it fail with the
 // system's reason instead of ending the program (SIGPIPE on Linux; Windows
-// has no such signal).
+// has no such signal). A standard stream the caller closed stays closed to
+// writes, and no file or connection the program opens takes its place.
 void keepRunningWhenOutputCloses();
 
 } // namespace tarnwick::platform
