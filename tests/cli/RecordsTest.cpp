@@ -608,8 +608,11 @@ TEST(Records, AReportThatCannotBePrintedCostsNoRecord) {
     for (const Output output : {Output::ClosedPipe, Output::FullDisk, Output::Closed}) {
         for (const char* form : {"text", "json", "fleet"}) {
             SCOPED_TRACE(std::string(outputName(output)) + ", " + form);
-            SimulatedDevice first({"--delay-ms", "5"});
-            SimulatedDevice second({"--delay-ms", "5"});
+            // The first slow, so that the second's line is printed while the
+            // first's connection is open: with standard output closed, that
+            // connection must not have taken its number.
+            SimulatedDevice first({"--delay-ms", "40"});
+            SimulatedDevice second;
             const TemporaryFile fleet("records unprinted fleet.csv",
                                       "device,host,file\nd0," + first.hostText() + "," +
                                           file.path() + "\nd1," + second.hostText() + "," +
