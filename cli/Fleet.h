@@ -46,8 +46,8 @@ enum class DeviceOutcome {
     Refused,     // the device refused one or more ranges and took the others
     Unconfirmed, // the connection failed during the write; write again
     NotReached,  // the connection failed; nothing was sent
-    Interrupted, // Ctrl+C came while it was written: later ranges not sent
-    NotStarted,  // Ctrl+C came before its turn; nothing was sent
+    Interrupted, // a stop (Ctrl+C) came while it was written: later ranges not sent
+    NotStarted,  // a stop came before its turn; nothing was sent
 };
 
 // "written", "refused", "unconfirmed", "not reached", "interrupted", "not started".

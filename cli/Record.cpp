@@ -39,25 +39,31 @@ std::optional<std::string> saveRecord(const std::string& folder, const std::stri
                                       const std::string& content, std::string& problem) {
     const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
     const std::string prefix = folder.empty() ? std::string() : separated ? folder : folder + "/";
+    const auto cannot = [&](const std::string& name, const std::string& reason) {
+        problem = "cannot write the record " + prefix + name + ": " + reason;
+        return std::nullopt;
+    };
+    // Written whole before it has its name: never an empty or part record.
+    platform::StagedFile staged(prefix, content);
+    if (!staged.written()) {
+        return cannot(stem + ".json", platform::systemErrorText(staged.error()));
+    }
     // Two runs in the same second, or the same name twice: a suffix, never
     // the earlier record lost.
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const std::string name =
             stem + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".json";
         std::uint32_t error = 0;
-        switch (platform::createNewFile(prefix + name, content, error)) {
+        switch (staged.place(prefix + name, error)) {
         case platform::NewFile::Created:
             return name;
         case platform::NewFile::Exists:
             continue;
         case platform::NewFile::Failed:
-            problem = "cannot write the record " + prefix + name + ": " +
-                      platform::systemErrorText(error);
-            return std::nullopt;
+            return cannot(name, platform::systemErrorText(error));
         }
     }
-    problem = "cannot write the record " + prefix + stem + ".json: every name is taken";
-    return std::nullopt;
+    return cannot(stem + ".json", "every name is taken");
 }
 
 std::string summaryRecord(const RunSummary& summary) {

@@ -120,6 +120,8 @@ int exitCode(Outcome outcome) {
         return 3;
     case Outcome::Unconfirmed:
         return 4;
+    case Outcome::Interrupted:
+        return 5;
     }
     return 1;
 }
@@ -138,11 +140,16 @@ const char* outcomeName(Outcome outcome) {
         return "refused";
     case Outcome::Unconfirmed:
         return "unconfirmed";
+    case Outcome::Interrupted:
+        return "interrupted";
     }
     return "unknown";
 }
 
 std::optional<std::string> statusLine(const Report& report) {
+    if (report.outcome == Outcome::Interrupted) {
+        return std::nullopt;
+    }
     if (report.update) {
         return statusText(*report.update);
     }
@@ -190,6 +197,27 @@ std::string writeSummary(const UpdateOutcome& update) {
     return text + "; write again";
 }
 
+// Every range of the file: those tried by their kind, the rest not sent.
+std::string interruptedSummary(const Report& report) {
+    std::string text = "stopped before every range was written";
+    const UpdateOutcome none;
+    const UpdateOutcome& update = report.update ? *report.update : none;
+    for (const WriteKind kind : {WriteKind::Written, WriteKind::Refused}) {
+        const std::string list = rangesOf(update, kind);
+        if (!list.empty()) {
+            text += std::string("; ") + kindText(kind) + ": " + list;
+        }
+    }
+    std::string unsent;
+    for (std::size_t i = update.writes.size(); i < report.values.size(); ++i) {
+        unsent += (unsent.empty() ? "" : ", ") + std::to_string(report.values[i].range);
+    }
+    if (!unsent.empty()) {
+        text += std::string("; ") + kindText(WriteKind::NotSent) + ": " + unsent;
+    }
+    return text + "; write again";
+}
+
 } // namespace
 
 std::string outcomeSummary(const Report& report) {
@@ -215,6 +243,8 @@ std::string outcomeSummary(const Report& report) {
         }
         return text;
     }
+    case Outcome::Interrupted:
+        return host + ": " + interruptedSummary(report);
     case Outcome::Written:
     case Outcome::Refused:
     case Outcome::Unconfirmed:

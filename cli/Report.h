@@ -31,6 +31,7 @@ enum class Outcome {
     Refused,       // the device refused one or more ranges, took the others
     Unconfirmed,   // the connection failed during the write: what the device
                    // holds is unknown for a range, and later ranges were not sent
+    Interrupted,   // stopped on request (Ctrl+C) before every range was sent
 };
 
 int exitCode(Outcome outcome);
@@ -76,7 +77,8 @@ struct Report {
 
 // The status line, as the window's caption would read after this run: from
 // the update when ranges were written, else from the connection; none for
-// check and for a bad file.
+// check, for a bad file and for a write stopped part way, which the window
+// never makes.
 std::optional<std::string> statusLine(const Report& report);
 // What the run came to in one line, for standard error: the host (or the
 // file) it is about, and for a write each range that was not written with

@@ -10,6 +10,7 @@
 #include "DeviceName.h"
 #include "Files.h"
 #include "Fleet.h"
+#include "Host.h"
 #include "Options.h"
 #include "PrintableText.h"
 #include "ProgramEntry.h"
@@ -21,6 +22,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -130,6 +132,8 @@ DeviceOutcome deviceOutcomeOf(Outcome outcome) {
         return DeviceOutcome::Unconfirmed;
     case Outcome::ConnectFailed:
         return DeviceOutcome::NotReached;
+    case Outcome::Interrupted:
+        return DeviceOutcome::Interrupted;
     case Outcome::Checked:
     case Outcome::BadFile:
         break;
@@ -143,6 +147,21 @@ Outcome outcomeOf(const UpdateOutcome& update) {
         return Outcome::Unconfirmed;
     }
     return update.count(WriteKind::Refused) != 0 ? Outcome::Refused : Outcome::Written;
+}
+
+// A write's ranges in order over the open connection, each even after another
+// failed; a request to stop (Ctrl+C) lets the range under way finish and sends
+// no other.
+Outcome writeUntilStopped(const DeviceLibrary& calls, std::uint32_t handle,
+                          const std::vector<RangeValues>& values, UpdateOutcome& update) {
+    for (const RangeValues& range : values) {
+        if (platform::interruptRequested()) {
+            const Outcome sent = outcomeOf(update);
+            return sent == Outcome::Unconfirmed ? sent : Outcome::Interrupted;
+        }
+        writeRange(calls, handle, range, update);
+    }
+    return outcomeOf(update);
 }
 
 // Checks the file, then for write and connect meets the device.
@@ -187,6 +206,9 @@ int run(const Invocation& invocation) {
         if (recorded) {
             report.facts.library = library->facts();
         }
+        if (invocation.command == "write") {
+            platform::catchInterrupt();
+        }
         const DeviceLibrary& calls = library->functions();
         const ConnectOutcome connection = connectDevice(calls, deviceHostText(invocation.host));
         report.connection = connection;
@@ -195,8 +217,9 @@ int run(const Invocation& invocation) {
         } else {
             report.outcome = Outcome::Written;
             if (invocation.command == "write") {
-                report.update = writeRanges(calls, connection.handle, report.values);
-                report.outcome = outcomeOf(*report.update);
+                report.update.emplace();
+                report.outcome =
+                    writeUntilStopped(calls, connection.handle, report.values, *report.update);
             }
             disconnectDevice(calls, connection.handle);
         }
@@ -207,6 +230,38 @@ int run(const Invocation& invocation) {
     const bool failed = exitCode(report.outcome) != 0;
     if (failed) {
         say(outcomeSummary(report));
+    }
+    // What the device got goes to standard error once, with the first line
+    // that says something else was lost.
+    bool told = failed;
+    const auto tell = [&](const std::string& problem) {
+        say(problem + (told ? std::string() : "; " + outcomeSummary(report)));
+        told = true;
+    };
+    bool recordsLost = false;
+    if (invocation.records) {
+        // The records first: a report that cannot be printed never costs one.
+        std::string problem;
+        const std::string name = invocation.device.value_or(invocation.host);
+        const std::optional<std::string> record = saveRecord(
+            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
+        if (!record) {
+            tell(printableText(problem));
+        }
+        RunSummary summary;
+        summary.command = report.command;
+        summary.facts = report.facts;
+        summary.exitCode = exitCode(report.outcome);
+        summary.devices.push_back(
+            {name, invocation.host, deviceOutcomeText(deviceOutcomeOf(report.outcome)), record});
+        const bool summarySaved =
+            saveRecord(*invocation.records, recordStem("summary", report.time),
+                       summaryRecord(summary), problem)
+                .has_value();
+        if (!summarySaved) {
+            tell(printableText(problem));
+        }
+        recordsLost = !record || !summarySaved;
     }
     std::string output;
     if (invocation.json) {
@@ -228,30 +283,15 @@ int run(const Invocation& invocation) {
                 missing.empty() ? ".\n" : "; not in the file, left as they are: " + missing + ".\n";
         }
     }
-    if (!writeOut(output)) {
-        // What the device got must not be lost with the report.
-        say("the report could not be written to standard output" +
-            (failed ? std::string() : "; " + outcomeSummary(report)));
-        return OutputExit;
+    const bool printed = writeOut(output);
+    if (!printed) {
+        tell("the report could not be written to standard output");
     }
-    if (invocation.records) {
-        std::string problem;
-        const std::string name = invocation.device.value_or(invocation.host);
-        const std::optional<std::string> record = saveRecord(
-            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
-        RunSummary summary;
-        summary.command = report.command;
-        summary.facts = report.facts;
-        summary.exitCode = exitCode(report.outcome);
-        summary.devices.push_back(
-            {name, invocation.host, deviceOutcomeText(deviceOutcomeOf(report.outcome)), record});
-        if (!record || !saveRecord(*invocation.records, recordStem("summary", report.time),
-                                   summaryRecord(summary), problem)) {
-            say(printableText(problem) + (failed ? std::string() : "; " + outcomeSummary(report)));
-            return OutputExit;
-        }
+    // A bad file is the first fault, whatever came after it.
+    if (report.outcome == Outcome::BadFile) {
+        return exitCode(report.outcome);
     }
-    return exitCode(report.outcome);
+    return printed && !recordsLost ? exitCode(report.outcome) : OutputExit;
 }
 
 // A fleet's device as the record of a single write would show it.
@@ -269,9 +309,7 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
         report.outcome = Outcome::ConnectFailed;
     } else {
         report.update = result.update;
-        // Stopped by Ctrl+C: its later ranges were not sent, as after a lost
-        // connection.
-        report.outcome = result.outcome == DeviceOutcome::Interrupted ? Outcome::Unconfirmed
+        report.outcome = result.outcome == DeviceOutcome::Interrupted ? Outcome::Interrupted
                                                                       : outcomeOf(result.update);
     }
     report.facts = runFacts;
@@ -283,40 +321,9 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
     return report;
 }
 
-// One record per device that was started, then the run's summary. False when
-// one could not be written; `problem` says which.
-bool saveFleetRecords(const std::string& folder, const Fleet& fleet,
-                      const std::vector<DeviceResult>& results, RunSummary summary,
-                      std::string& problem) {
-    bool saved = true;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const DeviceResult& result = results[i];
-        const FleetDevice& device = fleet.devices[i];
-        SummaryEntry entry{device.name, device.host, deviceOutcomeText(result.outcome), {}};
-        if (result.outcome != DeviceOutcome::NotStarted) {
-            const Report report = deviceReport(result, summary.facts);
-            std::string failure;
-            entry.record = saveRecord(folder, recordStem(device.name, report.time),
-                                      jsonReport(report), failure);
-            if (!entry.record && saved) {
-                problem = failure;
-                saved = false;
-            }
-        }
-        summary.devices.push_back(std::move(entry));
-    }
-    std::string failure;
-    if (!saveRecord(folder, recordStem("summary", summary.facts.startTime), summaryRecord(summary),
-                    failure) &&
-        saved) {
-        problem = failure;
-        saved = false;
-    }
-    return saved;
-}
-
 // The fleet: checked whole, then written a few devices at a time, one line
-// each as it finishes, a progress line on a terminal, then the summary.
+// each as it finishes (its record first), a progress line on a terminal, then
+// the summary and its record.
 int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
                     const Invocation& invocation) {
     Fleet fleet;
@@ -359,6 +366,10 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     std::size_t attention = 0;
     std::size_t progressWidth = 0;
     bool outputFailed = false;
+    // A record that could not be written starts no other device: its
+    // record would likely be lost too.
+    std::atomic<bool> recordsLost{false};
+    std::vector<std::optional<std::string>> recordNames(fleet.devices.size());
     const auto clearProgress = [&] {
         if (progressWidth != 0) {
             std::fputs(("\r" + std::string(progressWidth, ' ') + "\r").c_str(), stderr);
@@ -367,11 +378,24 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     };
     FleetHooks hooks;
     hooks.hostText = [](const std::string& host) { return std::string(deviceHostText(host)); };
-    hooks.stopRequested = [] { return platform::interruptRequested(); };
+    hooks.stopRequested = [&] { return platform::interruptRequested() || recordsLost.load(); };
     hooks.finished = [&](const DeviceResult& result) {
         ++done;
         attention += result.outcome == DeviceOutcome::Written ? 0 : 1;
         clearProgress();
+        if (invocation.records) {
+            const Report report = deviceReport(result, summary.facts);
+            std::string problem;
+            const std::size_t index =
+                static_cast<std::size_t>(result.device - fleet.devices.data());
+            recordNames[index] =
+                saveRecord(*invocation.records, recordStem(result.device->name, report.time),
+                           jsonReport(report), problem);
+            if (!recordNames[index]) {
+                say(printableText(problem) +
+                    (recordsLost.exchange(true) ? "" : "; no other device is started"));
+            }
+        }
         outputFailed = !writeOut(deviceLine(result) + "\n") || outputFailed;
         if (progress && done < fleet.devices.size()) {
             const std::string line = fleetProgress(done, fleet.devices.size(), attention);
@@ -391,18 +415,28 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     const std::string summaryText = fleetSummary(results);
     output += summaryText;
     const std::string firstLine = summaryText.substr(0, summaryText.find('\n'));
+    bool lost = recordsLost.load();
     if (invocation.records) {
         summary.facts.endTime = now();
         summary.exitCode = fleetExitCode(results);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const FleetDevice& device = fleet.devices[i];
+            summary.devices.push_back(
+                {device.name, device.host, deviceOutcomeText(results[i].outcome), recordNames[i]});
+        }
         std::string problem;
-        if (!saveFleetRecords(*invocation.records, fleet, results, summary, problem)) {
-            writeOut(output);
-            say(printableText(problem) + "; " + firstLine);
-            return OutputExit;
+        if (!saveRecord(*invocation.records, recordStem("summary", summary.facts.startTime),
+                        summaryRecord(summary), problem)) {
+            say(printableText(problem));
+            lost = true;
         }
     }
     if (!writeOut(output) || outputFailed) {
         say("the report could not be written to standard output; " + firstLine);
+        return OutputExit;
+    }
+    if (lost) {
+        say(firstLine);
         return OutputExit;
     }
     return fleetExitCode(results);
@@ -425,6 +459,9 @@ int runCompare(const std::string& before, const std::string& after, bool json) {
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
+    // A reader that went away is a report that could not be printed, after
+    // the records.
+    platform::keepRunningWhenOutputCloses();
     CommandLine line;
     try {
         line = parseCommandLine(arguments);
@@ -454,6 +491,18 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     if (invocation.device) {
         if (const auto fault = deviceNameFault(*invocation.device)) {
             return usageError("--device \"" + *invocation.device + "\" " + *fault);
+        }
+    }
+    if (invocation.records) {
+        if (!invocation.operatorName) {
+            invocation.operatorName = platform::loginName();
+        }
+        // A record says who calibrated: never nobody.
+        if (invocation.operatorName->empty()) {
+            return usageError(
+                line.has("operator")
+                    ? "--operator takes a name, not an empty text"
+                    : "no login name to record as the operator: give --operator NAME");
         }
     }
     if (invocation.command == "compare") {

@@ -43,9 +43,33 @@ enum class NewFile {
     Exists, // a file of that name is there already; it is left as it was
     Failed, // `error` holds the system's reason
 };
-// Creates the file at `path` holding `content`, only if nothing has that name
-// yet: the test and the creation are one step of the system's.
-NewFile createNewFile(const std::string& path, std::string_view content, std::uint32_t& error);
+
+// A file written whole under a temporary name in its folder, then given its
+// name: nobody ever finds it empty or part written, and one that cannot be
+// completed is removed, on a full disk say.
+class StagedFile {
+public:
+    // Writes `content` into a new temporary file in the folder that
+    // `folderPrefix` names (empty, or ending in a separator) and flushes it
+    // to the disk. written() tells whether it got there; error() why not.
+    StagedFile(const std::string& folderPrefix, std::string_view content);
+    // Removes the temporary file unless it was given a name.
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    bool written() const { return !temporary_.empty(); }
+    std::uint32_t error() const { return error_; }
+
+    // Gives the written file the name `path`, only if nothing has that name
+    // yet: the test and the renaming are one step of the system's.
+    NewFile place(const std::string& path, std::uint32_t& error);
+
+private:
+    std::string temporary_;
+    bool placed_ = false;
+    std::uint32_t error_ = 0;
+};
 
 // Whether files can be created in the folder at `path`: it is there, it is a
 // folder and a file can be made in it, as a probe file made and removed at

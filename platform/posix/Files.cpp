@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,29 +103,71 @@ std::string pathBeside(const std::string& beside, const std::string& name) {
     return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
 }
 
-NewFile createNewFile(const std::string& path, std::string_view content, std::uint32_t& error) {
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (file < 0) {
-        error = static_cast<std::uint32_t>(errno);
-        return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+StagedFile::StagedFile(const std::string& folderPrefix, std::string_view content) {
+    // Hidden, and not a .json: compare passes over one left by a killed run.
+    static std::atomic<unsigned> next{0};
+    int file = -1;
+    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+        temporary_ = folderPrefix + ".tarnwick-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(next++) + ".partial";
+        file = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file < 0 && errno != EEXIST) {
+            break;
+        }
     }
+    if (file < 0) {
+        error_ = static_cast<std::uint32_t>(errno);
+        temporary_.clear();
+        return;
+    }
+    bool complete = true;
     while (!content.empty()) {
-        const ssize_t written = write(file, content.data(), content.size());
+        const ssize_t written = ::write(file, content.data(), content.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            error = static_cast<std::uint32_t>(written < 0 ? errno : EIO);
-            close(file);
-            return NewFile::Failed;
+            error_ = static_cast<std::uint32_t>(written < 0 ? errno : EIO);
+            complete = false;
+            break;
         }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (close(file) != 0) {
-        error = static_cast<std::uint32_t>(errno);
-        return NewFile::Failed;
+    // On the disk before it has its name: a crash then leaves no empty record.
+    if (complete && ::fsync(file) != 0 && errno != EINVAL) {
+        error_ = static_cast<std::uint32_t>(errno);
+        complete = false;
     }
-    return NewFile::Created;
+    if (::close(file) != 0 && complete) {
+        error_ = static_cast<std::uint32_t>(errno);
+        complete = false;
+    }
+    if (!complete) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+StagedFile::~StagedFile() {
+    if (!temporary_.empty() && !placed_) {
+        ::unlink(temporary_.c_str());
+    }
+}
+
+NewFile StagedFile::place(const std::string& path, std::uint32_t& error) {
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        placed_ = true;
+        return NewFile::Created;
+    }
+    // A file system that cannot rename without replacing: a second name,
+    // which is refused when taken, then the temporary one removed.
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(temporary_.c_str(), path.c_str()) == 0) {
+        ::unlink(temporary_.c_str());
+        placed_ = true;
+        return NewFile::Created;
+    }
+    error = static_cast<std::uint32_t>(errno);
+    return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
 }
 
 bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {

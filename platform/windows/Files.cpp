@@ -105,28 +105,66 @@ std::string pathBeside(const std::string& beside, const std::string& name) {
     return slash == std::string::npos ? name : beside.substr(0, slash + 1) + name;
 }
 
-NewFile createNewFile(const std::string& path, std::string_view content, std::uint32_t& error) {
-    const HANDLE file = CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        return error == ERROR_FILE_EXISTS ? NewFile::Exists : NewFile::Failed;
+StagedFile::StagedFile(const std::string& folderPrefix, std::string_view content) {
+    // Not a .json: compare passes over one left by a killed run. Not hidden
+    // either, since the attribute would stay with the record.
+    static std::atomic<unsigned> next{0};
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary_ = folderPrefix + ".tarnwick-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     std::to_string(next++) + ".partial";
+        file = CreateFileW(toWide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
     }
+    if (file == INVALID_HANDLE_VALUE) {
+        error_ = GetLastError();
+        temporary_.clear();
+        return;
+    }
+    bool complete = true;
     while (!content.empty()) {
         DWORD written = 0;
         const DWORD size = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 20));
         if (!WriteFile(file, content.data(), size, &written, nullptr) || written == 0) {
-            error = GetLastError();
-            CloseHandle(file);
-            return NewFile::Failed;
+            error_ = GetLastError();
+            complete = false;
+            break;
         }
         content.remove_prefix(written);
     }
-    if (!CloseHandle(file)) {
-        error = GetLastError();
-        return NewFile::Failed;
+    // On the disk before it has its name: a crash then leaves no empty record.
+    if (complete && !FlushFileBuffers(file)) {
+        error_ = GetLastError();
+        complete = false;
     }
-    return NewFile::Created;
+    if (!CloseHandle(file) && complete) {
+        error_ = GetLastError();
+        complete = false;
+    }
+    if (!complete) {
+        DeleteFileW(toWide(temporary_).c_str());
+        temporary_.clear();
+    }
+}
+
+StagedFile::~StagedFile() {
+    if (!temporary_.empty() && !placed_) {
+        DeleteFileW(toWide(temporary_).c_str());
+    }
+}
+
+NewFile StagedFile::place(const std::string& path, std::uint32_t& error) {
+    // Without MOVEFILE_REPLACE_EXISTING a name that is taken is refused.
+    if (MoveFileExW(toWide(temporary_).c_str(), toWide(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        placed_ = true;
+        return NewFile::Created;
+    }
+    error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewFile::Exists
+                                                                       : NewFile::Failed;
 }
 
 bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {

@@ -1,0 +1,84 @@
+#include "NoLoginName.h"
+
+#include "ProcessStatus.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tarnwick {
+
+ProgramRun runCliWithoutLoginName(const std::vector<std::string>& args) {
+    // An account nobody has: the tests run as root, which may take any id.
+    uid_t nobody = 54321;
+    while (::getpwuid(nobody) != nullptr) {
+        ++nobody;
+    }
+    const TemporaryFile scratch("nameless.out", "");
+    const std::filesystem::path folder =
+        std::filesystem::path(std::u8string(scratch.path().begin(), scratch.path().end()))
+            .parent_path();
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const std::string out = (folder / "out").string();
+    const std::string err = (folder / "err").string();
+
+    // Everything the child needs is made before the fork: a test process has
+    // threads, and after a fork only the system's plain calls are safe.
+    std::vector<std::string> copies{TARNWICK_CLI_PATH};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "LOGNAME=", 8) != 0 && std::strncmp(*entry, "USER=", 5) != 0) {
+            envp.push_back(*entry);
+        }
+    }
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (pid == 0) {
+        const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (outFile < 0 || errFile < 0 || ::dup2(outFile, STDOUT_FILENO) < 0 ||
+            ::dup2(errFile, STDERR_FILENO) < 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.exitStatus = exitStatusOf(status);
+    run.out = contentOf(out);
+    run.err = contentOf(err);
+    return run;
+}
+
+} // namespace tarnwick
