@@ -7,8 +7,9 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-# The runtime goes inside the program; these come with every Windows.
-set(systemLibraries kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll)
+# The runtime goes inside the program; these come with every Windows (the
+# command line looks up fleet hosts through Winsock).
+set(systemLibraries kernel32.dll user32.dll gdi32.dll comctl32.dll msvcrt.dll ws2_32.dll)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ImportTable.cmake)
 read_import_table(${PROGRAM} ${OBJDUMP} quorvix.dll)
