@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #if !defined(_WIN32)
+#include "ArgumentVector.h"
 #include "ProcessStatus.h"
 
 #include <csignal>
@@ -403,13 +404,7 @@ public:
         const fs::path folder = fs::u8path(scratch_.path()).parent_path();
         outPath_ = folder / "out";
         errPath_ = folder / "err";
-        std::vector<std::string> copies{TARNWICK_CLI_PATH};
-        copies.insert(copies.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : copies) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
+        const ArgumentVector argv(TARNWICK_CLI_PATH, args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         int pipeEnds[2] = {-1, -1};
@@ -435,7 +430,8 @@ public:
         }
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        const int failed =
+            posix_spawn(&pid_, argv.program(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (pipeEnds[1] >= 0) {
             ::close(pipeEnds[1]);

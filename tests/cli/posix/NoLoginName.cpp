@@ -1,5 +1,6 @@
 #include "NoLoginName.h"
 
+#include "ArgumentVector.h"
 #include "ProcessStatus.h"
 
 #include <chrono>
@@ -34,13 +35,7 @@ ProgramRun runCliWithoutLoginName(const std::vector<std::string>& args) {
 
     // Everything the child needs is made before the fork: a test process has
     // threads, and after a fork only the system's plain calls are safe.
-    std::vector<std::string> copies{TARNWICK_CLI_PATH};
-    copies.insert(copies.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    const ArgumentVector argv(TARNWICK_CLI_PATH, args);
     std::vector<char*> envp;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "LOGNAME=", 8) != 0 && std::strncmp(*entry, "USER=", 5) != 0) {
@@ -61,7 +56,7 @@ ProgramRun runCliWithoutLoginName(const std::vector<std::string>& args) {
             ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
             ::_exit(126);
         }
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(argv.program(), argv.data(), envp.data());
         ::_exit(127);
     }
     ProgramRun run;

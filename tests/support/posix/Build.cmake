@@ -3,7 +3,7 @@
 target_sources(tarnwick-test-support PRIVATE
     LibraryConnection.cpp LibraryConnection.h
     posix/ProcessResources.h posix/ProcessResources.cpp
-    posix/ProcessStatus.h
+    posix/ProcessStatus.h posix/ArgumentVector.h
     RawWireClient.cpp RawWireClient.h
     RecordingWindow.h)
 target_compile_definitions(tarnwick-test-support

@@ -1,5 +1,6 @@
 #include "ProcessRun.h"
 
+#include "ArgumentVector.h"
 #include "ProcessStatus.h"
 
 #include <cerrno>
@@ -17,13 +18,7 @@ namespace tarnwick {
 
 int runProcess(const std::string& program, const std::vector<std::string>& args,
                const ProcessOutputs& outputs, std::optional<std::chrono::milliseconds> timeout) {
-    std::vector<std::string> copies{program};
-    copies.insert(copies.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    const ArgumentVector argv(program, args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (outputs.out) {
@@ -35,7 +30,7 @@ int runProcess(const std::string& program, const std::vector<std::string>& args,
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&pid, argv.program(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         throw std::runtime_error("cannot start " + program);
