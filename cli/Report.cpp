@@ -165,10 +165,31 @@ std::string rangesOf(const UpdateOutcome& update, WriteKind kind) {
     return list;
 }
 
+// A library whose codes the program does not know: each failed range by its
+// code, claiming nothing of what the device did with it.
+std::string failedSummary(const UpdateOutcome& update) {
+    std::string text;
+    for (const RangeWrite& write : update.writes) {
+        if (write.kind == WriteKind::Failed) {
+            text += (text.empty() ? "range " : ", range ") + std::to_string(write.values.range) +
+                    " " + kindText(write.kind) + ": code " + std::to_string(write.result);
+        }
+    }
+    text += "; the codes are the device library's own, so such a range may hold the new or the "
+            "old value";
+    if (update.count(WriteKind::Written) != 0) {
+        text += "; the others were written";
+    }
+    return text + "; write again";
+}
+
 std::string writeSummary(const UpdateOutcome& update) {
     const std::size_t all = update.writes.size();
     const std::size_t refused = update.count(WriteKind::Refused);
-    if (update.count(WriteKind::Unconfirmed) + update.count(WriteKind::NotSent) == 0) {
+    if (update.count(WriteKind::Failed) != 0) {
+        return failedSummary(update);
+    }
+    if (!update.mustWriteAgain()) {
         if (refused == 0) {
             return all == 1 ? "the range was written"
                             : "all " + std::to_string(all) + " ranges written";
