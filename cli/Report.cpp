@@ -59,11 +59,17 @@ std::string jsonString(std::string_view text) {
             // UTF-8 passes through as it is; a byte that is not part of a
             // well-formed sequence (a Latin-1 file name, a stray byte in an
             // entry quoted by its error) becomes U+FFFD, so that the document
-            // stays valid.
+            // stays valid. A character that acts on the line it is shown in
+            // is written as its escape, which reads back as the same text.
             const std::size_t length = utf8SequenceLength(text.substr(i));
             if (length == 0) {
                 json += "\xEF\xBF\xBD";
                 ++i;
+            } else if (const char32_t control = controlCharacter(text.substr(i, length))) {
+                char escaped[16];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(control));
+                json += escaped;
+                i += length;
             } else {
                 json.append(text.substr(i, length));
                 i += length;

@@ -90,6 +90,16 @@ TEST(Outcomes, UnprintableBytesAreShownEscapedAndTheRestUnchanged) {
          "\\u009b31m"},
         {"\xe2\x82", "\\xe2\\x82"},
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        // The C1 controls' ends; the first character after them prints.
+        {"\u0080|\u009f|\u00a0", "\\u0080|\\u009f|\u00a0"},
+        // Embeddings and overrides, isolates, and the two separators, which
+        // reorder or break the line they are shown in.
+        {"a\u202ab\u202bc\u202cd\u202de\u202ef", "a\\u202ab\\u202bc\\u202cd\\u202de\\u202ef"},
+        {"\u2066x\u2067y\u2068z\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},
+        {"line\u2028next\u2029para", "line\\u2028next\\u2029para"},
+        // Their neighbours print: the marks of direction too, which reorder
+        // nothing beyond themselves.
+        {"\u2027\u202f\u2065\u206a\u200e\u200f", "\u2027\u202f\u2065\u206a\u200e\u200f"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(printableText(c.text), c.shown);
