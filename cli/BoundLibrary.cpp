@@ -36,6 +36,8 @@ BoundLibrary::BoundLibrary()
     functions_.connect = find<decltype(functions_.connect)>(library_, "ConnectA");
     functions_.disconnect = find<decltype(functions_.disconnect)>(library_, "Disconnect");
     functions_.setRangeCal = find<decltype(functions_.setRangeCal)>(library_, "ADC_SetRangeCal");
+    functions_.codes =
+        library_.find(StandInMarker) != nullptr ? ResultCodes::StandIn : ResultCodes::Unknown;
 }
 
 LibraryFacts BoundLibrary::facts() const {

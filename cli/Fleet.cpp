@@ -139,8 +139,7 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
         writeRange(library, result.connection.handle, values, result.update);
     }
     disconnectDevice(library, result.connection.handle);
-    if (result.update.count(WriteKind::Unconfirmed) + result.update.count(WriteKind::NotSent) !=
-        0) {
+    if (result.update.mustWriteAgain()) {
         result.outcome = DeviceOutcome::Unconfirmed;
     } else if (stopped) {
         result.outcome = DeviceOutcome::Interrupted;
@@ -249,7 +248,7 @@ std::string deviceLine(const DeviceResult& result) {
             const RangeWrite& write = result.update.writes[i];
             if (write.kind != WriteKind::Written) {
                 add(named + " " + kindText(write.kind) + " " + std::to_string(write.result) + ": " +
-                    codeMeaning(write.result));
+                    resultMeaning(write));
             }
         }
         break;

@@ -451,7 +451,7 @@ Record parseRecord(std::string_view text, const std::string& file) {
         entry.offsetBits = range.bits("offsetBits");
         entry.kind = range.optionalText("kind");
         if (entry.kind && *entry.kind != "written" && *entry.kind != "refused" &&
-            *entry.kind != "unconfirmed" && *entry.kind != "not-sent") {
+            *entry.kind != "unconfirmed" && *entry.kind != "not-sent" && *entry.kind != "failed") {
             reader.fail(item.member("kind")->offset,
                         "\"kind\" is \"" + printableText(*entry.kind) + "\", not a range's kind");
         }

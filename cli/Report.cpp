@@ -59,11 +59,17 @@ std::string jsonString(std::string_view text) {
             // UTF-8 passes through as it is; a byte that is not part of a
             // well-formed sequence (a Latin-1 file name, a stray byte in an
             // entry quoted by its error) becomes U+FFFD, so that the document
-            // stays valid.
+            // stays valid. A character that acts on the line it is shown in
+            // is written as its escape, which reads back as the same text.
             const std::size_t length = utf8SequenceLength(text.substr(i));
             if (length == 0) {
                 json += "\xEF\xBF\xBD";
                 ++i;
+            } else if (const char32_t control = controlCharacter(text.substr(i, length))) {
+                char escaped[16];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(control));
+                json += escaped;
+                i += length;
             } else {
                 json.append(text.substr(i, length));
                 i += length;
@@ -172,10 +178,31 @@ std::string rangesOf(const UpdateOutcome& update, WriteKind kind) {
     return list;
 }
 
+// A library whose codes the program does not know: each failed range by its
+// code, claiming nothing of what the device did with it.
+std::string failedSummary(const UpdateOutcome& update) {
+    std::string text;
+    for (const RangeWrite& write : update.writes) {
+        if (write.kind == WriteKind::Failed) {
+            text += (text.empty() ? "range " : ", range ") + std::to_string(write.values.range) +
+                    " " + kindText(write.kind) + ": code " + std::to_string(write.result);
+        }
+    }
+    text += "; the codes are the device library's own, so such a range may hold the new or the "
+            "old value";
+    if (update.count(WriteKind::Written) != 0) {
+        text += "; the others were written";
+    }
+    return text + "; write again";
+}
+
 std::string writeSummary(const UpdateOutcome& update) {
     const std::size_t all = update.writes.size();
     const std::size_t refused = update.count(WriteKind::Refused);
-    if (update.count(WriteKind::Unconfirmed) + update.count(WriteKind::NotSent) == 0) {
+    if (update.count(WriteKind::Failed) != 0) {
+        return failedSummary(update);
+    }
+    if (!update.mustWriteAgain()) {
         if (refused == 0) {
             return all == 1 ? "the range was written"
                             : "all " + std::to_string(all) + " ranges written";

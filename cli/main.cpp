@@ -143,7 +143,7 @@ DeviceOutcome deviceOutcomeOf(Outcome outcome) {
 
 // What a run came to in the outcome's terms, whatever the report shows.
 Outcome outcomeOf(const UpdateOutcome& update) {
-    if (update.count(WriteKind::Unconfirmed) + update.count(WriteKind::NotSent) != 0) {
+    if (update.mustWriteAgain()) {
         return Outcome::Unconfirmed;
     }
     return update.count(WriteKind::Refused) != 0 ? Outcome::Refused : Outcome::Written;

@@ -59,7 +59,7 @@ void writeRange(const DeviceLibrary& library, std::uint32_t handle, const RangeV
                 UpdateOutcome& outcome) {
     const std::uint32_t result = callDevice(
         [&] { return library.setRangeCal(handle, values.range, values.scale, values.offset); });
-    outcome.record(values, result);
+    outcome.record(values, result, library.codes);
 }
 
 UpdateOutcome writeRanges(const DeviceLibrary& library, std::uint32_t handle,

@@ -25,6 +25,9 @@ struct DeviceLibrary {
     void (*disconnect)(std::uint32_t handle) = nullptr;
     std::uint32_t (*setRangeCal)(std::uint32_t handle, std::int32_t range, double scale,
                                  double offset) = nullptr;
+    // How its results read: a library that is not our stand-in has codes of
+    // its own, whose meanings the program does not know.
+    ResultCodes codes = ResultCodes::StandIn;
 };
 
 // Opens a connection to `host` (the address forms and time-outs are the device

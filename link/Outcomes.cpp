@@ -24,7 +24,10 @@ std::string errorStatus(std::uint32_t code, std::string_view source) {
 
 // The kind of a library result, given whether an earlier call on the same
 // connection already failed (QuorvixCodes.h says which codes sent the request).
-WriteKind kindOf(std::uint32_t result, bool connectionFailedBefore) {
+WriteKind kindOf(std::uint32_t result, ResultCodes codes, bool connectionFailedBefore) {
+    if (result != 0 && codes == ResultCodes::Unknown) {
+        return WriteKind::Failed;
+    }
     switch (result) {
     case 0:
         return WriteKind::Written;
@@ -45,6 +48,10 @@ bool endsTheConnection(WriteKind kind) {
     return kind == WriteKind::Unconfirmed || kind == WriteKind::NotSent;
 }
 
+bool leavesTheDeviceUnknown(WriteKind kind) {
+    return endsTheConnection(kind) || kind == WriteKind::Failed;
+}
+
 } // namespace
 
 const char* kindText(WriteKind kind) {
@@ -57,6 +64,8 @@ const char* kindText(WriteKind kind) {
         return "unconfirmed";
     case WriteKind::NotSent:
         return "not sent";
+    case WriteKind::Failed:
+        return "failed";
     }
     return "unknown";
 }
@@ -77,16 +86,30 @@ const char* codeMeaning(std::uint32_t code) {
         return "no answer in time";
     case quorvix::ErrorBadReply:
         return "not an answer from the device";
+    case quorvix::ErrorUnpassableStatus:
+        return "the device's own status, one among the library's codes";
     default:
         return "the device's own status";
     }
 }
 
-void UpdateOutcome::record(const RangeValues& values, std::uint32_t result) {
+const char* resultMeaning(const RangeWrite& write) {
+    return write.kind == WriteKind::Failed
+               ? "the device library's own code, unknown here: the range may hold the new "
+                 "value or the old one"
+               : codeMeaning(write.result);
+}
+
+void UpdateOutcome::record(const RangeValues& values, std::uint32_t result, ResultCodes codes) {
     const bool failedBefore = std::any_of(writes.begin(), writes.end(), [](const RangeWrite& w) {
         return endsTheConnection(w.kind);
     });
-    writes.push_back({values, result, kindOf(result, failedBefore)});
+    writes.push_back({values, result, kindOf(result, codes, failedBefore)});
+}
+
+bool UpdateOutcome::mustWriteAgain() const {
+    return std::any_of(writes.begin(), writes.end(),
+                       [](const RangeWrite& w) { return leavesTheDeviceUnknown(w.kind); });
 }
 
 std::size_t UpdateOutcome::count(WriteKind kind) const {

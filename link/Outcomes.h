@@ -25,9 +25,18 @@ enum class WriteKind {
     Unconfirmed, // the request went out and no valid answer came: the device may
                  // hold the new value or the old one
     NotSent,     // the connection was already gone, or the range was not tried
+    Failed,      // a library whose codes the program does not know returned a
+                 // nonzero result: nothing is known of what the device holds
 };
 
-// "written", "refused", "unconfirmed", "not sent".
+// Whose codes a library's results are: our stand-in's (QuorvixCodes.h), or
+// another library's, which say only that a write did not succeed.
+enum class ResultCodes {
+    StandIn,
+    Unknown,
+};
+
+// "written", "refused", "unconfirmed", "not sent", "failed".
 const char* kindText(WriteKind kind);
 // The same as one token, for machines: "not-sent".
 const char* kindName(WriteKind kind);
@@ -42,6 +51,10 @@ struct RangeWrite {
     std::uint32_t result = 0;
     WriteKind kind = WriteKind::Written;
 };
+
+// What a range's nonzero result says: codeMeaning() of a code the program
+// knows, and for a failed range that its code is the library's own.
+const char* resultMeaning(const RangeWrite& write);
 
 struct ConnectOutcome {
     // 0 when no connection was opened.
@@ -58,13 +71,18 @@ struct UpdateOutcome {
 
     // Adds the next range's result with its kind, which follows from the code
     // and from what the ranges before it came to: once the connection failed,
-    // the library sends nothing more on it.
-    void record(const RangeValues& values, std::uint32_t result);
+    // the library sends nothing more on it. With codes the program does not
+    // know, a nonzero result is Failed.
+    void record(const RangeValues& values, std::uint32_t result,
+                ResultCodes codes = ResultCodes::StandIn);
 
     // The first nonzero result, which the status line reports; 0 when the
     // device took every range.
     std::uint32_t firstError() const;
     std::size_t count(WriteKind kind) const;
+    // Whether some range may hold its new or its old value, or was not sent:
+    // what the device holds is not known, so the write is to be done again.
+    bool mustWriteAgain() const;
 };
 
 // The status line, the window's caption: "Tarnwick" when all went well.

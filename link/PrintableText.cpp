@@ -7,7 +7,7 @@ namespace tarnwick {
 namespace {
 
 void appendEscaped(std::string& out, const char* format, unsigned value) {
-    char escaped[8];
+    char escaped[16];
     std::snprintf(escaped, sizeof escaped, format, value);
     out += escaped;
 }
@@ -44,6 +44,21 @@ std::size_t utf8SequenceLength(std::string_view text) {
     return length;
 }
 
+char32_t controlCharacter(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    if (sequence.size() == 2 && byte(0) == 0xC2 && byte(1) < 0xA0) {
+        return byte(1);
+    }
+    if (sequence.size() != 3 || byte(0) != 0xE2) {
+        return 0;
+    }
+    const char32_t code = 0x2000 | static_cast<char32_t>((byte(1) & 0x3F) << 6) |
+                          static_cast<char32_t>(byte(2) & 0x3F);
+    const bool separatorOrEmbedding = code >= 0x2028 && code <= 0x202E;
+    const bool isolate = code >= 0x2066 && code <= 0x2069;
+    return separatorOrEmbedding || isolate ? code : 0;
+}
+
 std::string printableText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -54,11 +69,9 @@ std::string printableText(std::string_view text) {
             if (length == 0) {
                 appendEscaped(out, "\\x%02x", byte);
                 ++i;
-            } else if (length == 2 && byte == 0xC2 &&
-                       static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-                // U+0080 to U+009F: 8-bit controls, which some terminals obey.
-                appendEscaped(out, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
-                i += 2;
+            } else if (const char32_t control = controlCharacter(text.substr(i, length))) {
+                appendEscaped(out, "\\u%04x", static_cast<unsigned>(control));
+                i += length;
             } else {
                 out.append(text.substr(i, length));
                 i += length;

@@ -101,7 +101,9 @@ std::uint32_t Connection::setRangeCal(std::int32_t range, double scale, double o
         reply.number != number) {
         return breakWith(ErrorBadReply);
     }
-    return reply.status;
+    // A status that reads as one of the library's codes would tell the
+    // program a lie about the write (not sent, or not answered).
+    return isLibraryCode(reply.status) ? ErrorUnpassableStatus : reply.status;
 }
 
 } // namespace quorvix

@@ -69,6 +69,8 @@ const char* QUORVIX_CALL quorvix_strerror(std::uint32_t code) {
         return "no reply from the device in time";
     case ErrorBadReply:
         return "malformed reply from the device";
+    case ErrorUnpassableStatus:
+        return "device error with a status among the library's codes";
     default:
         return "device error";
     }

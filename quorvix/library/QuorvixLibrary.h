@@ -119,8 +119,9 @@ QUORVIX_EXPORT void QUORVIX_CALL Disconnect(std::uint32_t handle);
 // `scale` and
 // `offset` travel as their exact 64-bit patterns.
 //
-// Return value: 0 on success; the device's own nonzero status, unchanged; or
-// one of the quorvix::Error* codes above. Blocks at most ReplyTimeoutMs after
+// Return value: 0 on success; the device's own nonzero status, unchanged
+// unless it is one of the quorvix::Error* codes (then ErrorUnpassableStatus);
+// or one of those codes. Blocks at most ReplyTimeoutMs after
 // its turn comes (plus the time to send 28 bytes).
 QUORVIX_EXPORT std::uint32_t QUORVIX_CALL ADC_SetRangeCal(std::uint32_t handle, std::int32_t range,
                                                           double scale, double offset);

@@ -29,11 +29,24 @@ inline constexpr std::uint32_t ErrorTimeout = 60004;
 // or one sent before this request was), or more bytes came with it than one
 // reply. The connection is closed, as above.
 inline constexpr std::uint32_t ErrorBadReply = 60005;
+// The device refused the write with a status equal to one of these codes,
+// which the library cannot pass on unchanged without being misread: the
+// request was answered and not stored, and the connection stays good.
+inline constexpr std::uint32_t ErrorUnpassableStatus = 60006;
+
+// The library's codes are FirstCode to LastCode. A device status among them
+// is returned as ErrorUnpassableStatus; any other passes on unchanged.
+inline constexpr std::uint32_t FirstCode = ErrorNoConnection;
+inline constexpr std::uint32_t LastCode = ErrorUnpassableStatus;
+
+constexpr bool isLibraryCode(std::uint32_t code) {
+    return code >= FirstCode && code <= LastCode;
+}
 
 // What each code says of the request: ErrorNoConnection and ErrorBadRange send
 // nothing; ErrorTimeout and ErrorBadReply come after the request went out, so
 // the device may have taken it; ErrorConnectionLost may come after the request
 // went out when it is the first failure on the connection, and never does
-// after an earlier failure.
+// after an earlier failure; ErrorUnpassableStatus is the device's refusal.
 
 } // namespace quorvix

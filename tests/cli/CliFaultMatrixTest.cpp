@@ -1,7 +1,9 @@
 // The table of device faults (DeviceFaults.h) met by tarnwick-cli, run as a
 // process per click: each fault ends in the window's own caption as its last
 // line, within the library's time-outs, every range still attempted and
-// reported with its kind.
+// reported with its kind; and the same faults met through a library that is
+// not our stand-in, whose codes the program does not read.
+#include "AnotherLibrary.h"
 #include "DeviceFaults.h"
 #include "Outcomes.h"
 #include "ProgramRun.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -21,7 +24,11 @@ namespace {
 // Between them the driver plays the window's buttons.
 class CliDriver final : public FaultDriver {
 public:
-    CliDriver() {
+    using Runner = std::function<ProgramRun(const std::vector<std::string>&)>;
+
+    explicit CliDriver(Runner run =
+                           [](const std::vector<std::string>& args) { return runCli(args); })
+        : run_(std::move(run)) {
         scales_.fill("1");
         offsets_.fill("0");
     }
@@ -31,7 +38,7 @@ public:
         (offset ? offsets_ : scales_).at(static_cast<std::size_t>(range)) = text;
     }
     void clickConnect() override {
-        const ProgramRun run = runCli({"connect", "--host", host_});
+        const ProgramRun run = run_({"connect", "--host", host_});
         caption_ = run.lastLine();
         connected_ = run.exitStatus == 0;
         expectExit(run, connected_ ? 0 : 2);
@@ -43,7 +50,7 @@ public:
             rows += std::to_string(range) + "," + scales_[range] + "," + offsets_[range] + "\n";
         }
         const TemporaryFile file("update.csv", rows);
-        const ProgramRun run = runCli({"write", "--host", host_, file.path()});
+        const ProgramRun run = run_({"write", "--host", host_, file.path()});
         caption_ = run.lastLine();
         kinds_ = kindsShown(run.out);
         expectExit(run, exitFor(kinds_));
@@ -66,8 +73,9 @@ private:
             const std::size_t end = report.find('\n', start);
             std::string line = report.substr(start, end - start);
             std::erase(line, '\r');
-            for (const WriteKind kind : {WriteKind::Written, WriteKind::Refused,
-                                         WriteKind::Unconfirmed, WriteKind::NotSent}) {
+            for (const WriteKind kind :
+                 {WriteKind::Written, WriteKind::Refused, WriteKind::Unconfirmed,
+                  WriteKind::NotSent, WriteKind::Failed}) {
                 if (line.ends_with(std::string("  ") + kindText(kind))) {
                     kinds.push_back(kind);
                 }
@@ -82,7 +90,7 @@ private:
         const auto has = [&](WriteKind kind) {
             return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
         };
-        if (has(WriteKind::Unconfirmed) || has(WriteKind::NotSent)) {
+        if (has(WriteKind::Unconfirmed) || has(WriteKind::NotSent) || has(WriteKind::Failed)) {
             return 4;
         }
         return has(WriteKind::Refused) ? 3 : 0;
@@ -92,6 +100,7 @@ private:
         EXPECT_EQ(run.exitStatus, status) << run.out << run.err;
     }
 
+    Runner run_;
     std::string host_;
     std::array<std::string, RangeCount> scales_;
     std::array<std::string, RangeCount> offsets_;
@@ -113,6 +122,22 @@ TEST(CliFaultMatrix, UpdateFaultsReportTheFirstCodeAndStillTryEveryRange) {
     for (const UpdateFault& fault : updateFaults()) {
         SCOPED_TRACE(fault.name);
         CliDriver driver;
+        EXPECT_EQ(meetUpdateFault(driver, fault), Mismatches{});
+        EXPECT_EQ(connectWorksAgain(driver), Mismatches{});
+    }
+}
+
+// The same device faults, and the same captions, since the library in front
+// passes the stand-in's codes on; but another library's codes say only that a
+// range did not succeed, so every range with a nonzero result is failed,
+// neither not sent nor refused, and the run exits as one to write again.
+TEST(CliFaultMatrix, ThroughAnotherLibraryEveryNonzeroResultIsFailed) {
+    for (UpdateFault fault : updateFaults()) {
+        SCOPED_TRACE(fault.name);
+        for (WriteKind& kind : fault.kinds) {
+            kind = kind == WriteKind::Written ? WriteKind::Written : WriteKind::Failed;
+        }
+        CliDriver driver(runCliWithAnotherLibrary);
         EXPECT_EQ(meetUpdateFault(driver, fault), Mismatches{});
         EXPECT_EQ(connectWorksAgain(driver), Mismatches{});
     }

@@ -5,6 +5,7 @@
 #include "PrintableText.h"
 #include "QuorvixCodes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -17,18 +18,23 @@ constexpr WriteKind W = WriteKind::Written;
 constexpr WriteKind R = WriteKind::Refused;
 constexpr WriteKind U = WriteKind::Unconfirmed;
 constexpr WriteKind N = WriteKind::NotSent;
+constexpr WriteKind F = WriteKind::Failed;
 
 TEST(Outcomes, EachRangesKindFollowsFromItsCodeAndWhatCameBefore) {
     struct Case {
         const char* name;
         std::vector<std::uint32_t> results;
         Kinds kinds;
+        ResultCodes codes = ResultCodes::StandIn;
     };
     using namespace quorvix;
     const Case cases[] = {
         {"all taken", {0, 0, 0}, {W, W, W}},
         {"device statuses, the largest too", {0, 42, 7, 4294967295u}, {W, R, R, R}},
-        {"statuses close to the library's", {60000, 60006, 61002}, {R, R, R}},
+        {"statuses close to the library's", {FirstCode - 1, LastCode + 1, 61002}, {R, R, R}},
+        {"a status the library could not pass on keeps the stream",
+         {ErrorUnpassableStatus, 0, ErrorConnectionLost},
+         {R, W, U}},
         {"time-out, then the broken stream", {0, ErrorTimeout, ErrorConnectionLost}, {W, U, N}},
         {"lost on its own request, then nothing sent",
          {ErrorConnectionLost, ErrorConnectionLost, ErrorConnectionLost},
@@ -39,18 +45,29 @@ TEST(Outcomes, EachRangesKindFollowsFromItsCodeAndWhatCameBefore) {
          {ErrorBadRange, ErrorConnectionLost},
          {N, N}},
         {"a refusal keeps the stream", {42, ErrorConnectionLost}, {R, U}},
+        // Another library's codes mean nothing here, even where they equal
+        // the stand-in's: each nonzero result is only a failure.
+        {"another library's codes, the stand-in's among them",
+         {0, 42, ErrorNoConnection, ErrorConnectionLost, ErrorConnectionLost, ErrorTimeout, 0},
+         {W, F, F, F, F, F, W},
+         ResultCodes::Unknown},
+        {"another library, all taken", {0, 0}, {W, W}, ResultCodes::Unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateOutcome outcome;
         for (std::size_t i = 0; i < c.results.size(); ++i) {
-            outcome.record({static_cast<std::int32_t>(i), 1.0, 0.0}, c.results[i]);
+            outcome.record({static_cast<std::int32_t>(i), 1.0, 0.0}, c.results[i], c.codes);
         }
         Kinds kinds;
         for (const RangeWrite& write : outcome.writes) {
             kinds.push_back(write.kind);
         }
         EXPECT_EQ(kinds, c.kinds);
+        // Written in full, refused in part, or to be written again.
+        const bool unknown = std::any_of(c.kinds.begin(), c.kinds.end(),
+                                         [](WriteKind kind) { return kind != W && kind != R; });
+        EXPECT_EQ(outcome.mustWriteAgain(), unknown);
     }
 }
 
@@ -73,6 +90,16 @@ TEST(Outcomes, UnprintableBytesAreShownEscapedAndTheRestUnchanged) {
          "\\u009b31m"},
         {"\xe2\x82", "\\xe2\\x82"},
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        // The C1 controls' ends; the first character after them prints.
+        {"\u0080|\u009f|\u00a0", "\\u0080|\\u009f|\u00a0"},
+        // Embeddings and overrides, isolates, and the two separators, which
+        // reorder or break the line they are shown in.
+        {"a\u202ab\u202bc\u202cd\u202de\u202ef", "a\\u202ab\\u202bc\\u202cd\\u202de\\u202ef"},
+        {"\u2066x\u2067y\u2068z\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},
+        {"line\u2028next\u2029para", "line\\u2028next\\u2029para"},
+        // Their neighbours print: the marks of direction too, which reorder
+        // nothing beyond themselves.
+        {"\u2027\u202f\u2065\u206a\u200e\u200f", "\u2027\u202f\u2065\u206a\u200e\u200f"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(printableText(c.text), c.shown);

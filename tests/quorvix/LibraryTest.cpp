@@ -4,6 +4,7 @@
 #include "LibraryConnection.h"
 #include "ProcessResources.h"
 #include "QuorvixLibrary.h"
+#include "QuorvixWire.h"
 #include "RefusingPort.h"
 #include "SimulatedDevice.h"
 
@@ -199,24 +200,51 @@ TEST(SetRangeCal, NoConnectionIsReportedWithoutTraffic) {
 }
 
 TEST(SetRangeCal, PassesTheDevicesOwnStatusThrough) {
-    // Range 6's status reads like one of the library's own codes.
-    const std::uint32_t likeLost = quorvix::ErrorConnectionLost;
-    SimulatedDevice device(
-        {"--fail", "3=7", "--fail", "5=4294967295", "--fail", "6=" + std::to_string(likeLost)});
+    SimulatedDevice device({"--fail", "3=7", "--fail", "5=4294967295"});
     const std::uint32_t handle = connectTo(device.hostText());
 
     EXPECT_EQ(ADC_SetRangeCal(handle, 3, 1.0, 0.0), 7u);
     EXPECT_EQ(ADC_SetRangeCal(handle, 5, 1.0, 0.0), 4294967295u);
-    // Even a status that reads like one of the library's codes.
-    EXPECT_EQ(ADC_SetRangeCal(handle, 6, 1.0, 0.0), likeLost);
     // The connection stays good after a device error.
     EXPECT_EQ(ADC_SetRangeCal(handle, 4, 1.0, 0.0), 0u);
-    EXPECT_EQ(device.waitForWrites(4), (std::vector{
+    EXPECT_EQ(device.waitForWrites(3), (std::vector{
                                            SimulatedDevice::writeLine(3, 1.0, 0.0, 7),
                                            SimulatedDevice::writeLine(5, 1.0, 0.0, 4294967295u),
-                                           SimulatedDevice::writeLine(6, 1.0, 0.0, likeLost),
                                            SimulatedDevice::writeLine(4, 1.0, 0.0),
                                        }));
+    Disconnect(handle);
+}
+
+// A device status equal to one of the library's codes would read as that
+// code: a refusal taken for a write never sent or never answered. Every status
+// of the band, and one on each side of it, one range each.
+TEST(SetRangeCal, PassesOnAStatusAmongItsOwnCodesAsARefusalOfItsOwn) {
+    std::vector<std::uint32_t> statuses;
+    for (std::uint32_t status = quorvix::FirstCode - 1; status <= quorvix::LastCode + 1; ++status) {
+        statuses.push_back(status);
+    }
+    ASSERT_LE(statuses.size(), std::size_t{quorvix::wire::RangeCount});
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+    for (std::size_t range = 0; range < statuses.size(); ++range) {
+        args.insert(args.end(),
+                    {"--fail", std::to_string(range) + "=" + std::to_string(statuses[range])});
+        lines.push_back(
+            SimulatedDevice::writeLine(static_cast<int>(range), 1.0, 0.0, statuses[range]));
+    }
+    SimulatedDevice device(args);
+    const std::uint32_t handle = connectTo(device.hostText());
+
+    for (std::size_t range = 0; range < statuses.size(); ++range) {
+        const std::uint32_t status = statuses[range];
+        const bool inBand = status >= quorvix::FirstCode && status <= quorvix::LastCode;
+        // Each call gets its own answer: the connection stays in step.
+        EXPECT_EQ(ADC_SetRangeCal(handle, static_cast<std::int32_t>(range), 1.0, 0.0),
+                  inBand ? quorvix::ErrorUnpassableStatus : status)
+            << status;
+    }
+    // The device answered every one of them with its own status.
+    EXPECT_EQ(device.waitForWrites(lines.size()), lines);
     Disconnect(handle);
 }
 
@@ -331,7 +359,8 @@ TEST(Library, NamesEveryCode) {
                                    quorvix::ErrorBadRange,
                                    quorvix::ErrorConnectionLost,
                                    quorvix::ErrorTimeout,
-                                   quorvix::ErrorBadReply};
+                                   quorvix::ErrorBadReply,
+                                   quorvix::ErrorUnpassableStatus};
     std::set<std::string> names;
     for (const std::uint32_t code : codes) {
         names.insert(quorvix_strerror(code));

@@ -105,6 +105,18 @@ const std::vector<UpdateFault>& updateFaults() {
         std::vector<WriteKind> refusedRanges(std::size_t{RangeCount}, WriteKind::Written);
         refusedRanges[1] = WriteKind::Refused;
         refusedRanges[6] = WriteKind::Refused;
+        // Statuses at both ends of the library's codes and just past them: the
+        // device answered each and the connection stays good.
+        const std::uint32_t libraryLike[] = {quorvix::FirstCode, quorvix::LastCode,
+                                             quorvix::LastCode + 1};
+        std::vector<std::string> libraryLikeRanges = SimulatedDevice::untouchedWrites();
+        std::vector<WriteKind> libraryLikeKinds(std::size_t{RangeCount}, WriteKind::Written);
+        for (std::size_t i = 0; i < std::size(libraryLike); ++i) {
+            const int range = 2 * static_cast<int>(i) + 1;
+            libraryLikeRanges[static_cast<std::size_t>(range)] =
+                SimulatedDevice::writeLine(range, 1.0, 0.0, libraryLike[i]);
+            libraryLikeKinds[static_cast<std::size_t>(range)] = WriteKind::Refused;
+        }
         return std::vector<UpdateFault>{
             {"slower than the reply time-out",
              {"--delay-ms", std::to_string(LateReplyDelayMs)},
@@ -171,6 +183,13 @@ const std::vector<UpdateFault>& updateFaults() {
              42,
              failingRanges,
              refusedRanges},
+            {"refuses with statuses that read as the library's codes",
+             {"--fail", "1=" + std::to_string(libraryLike[0]), "--fail",
+              "3=" + std::to_string(libraryLike[1]), "--fail",
+              "5=" + std::to_string(libraryLike[2])},
+             quorvix::ErrorUnpassableStatus,
+             libraryLikeRanges,
+             libraryLikeKinds},
         };
     }();
     return faults;

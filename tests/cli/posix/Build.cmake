@@ -3,9 +3,15 @@ gtest_discover_tests(cli-tests DISCOVERY_MODE PRE_TEST)
 # Every record and compare report the suites leave, checked against the
 # schema; the tests that make them run first and the check fails on an empty
 # folder.
-add_test(NAME cli-records-made COMMAND cli-tests --gtest_filter=Records.*:Compare.*)
+add_test(NAME cli-records-made COMMAND cli-tests --gtest_filter=Records.*:Compare.*:AnotherLibrary.*)
 set_tests_properties(cli-records-made PROPERTIES FIXTURES_SETUP cli-records)
 add_test(NAME cli-records-schema
          COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/check-records.py
                  ${PROJECT_SOURCE_DIR}/doc/record.schema.json ${CMAKE_CURRENT_BINARY_DIR}/records)
 set_tests_properties(cli-records-schema PROPERTIES FIXTURES_REQUIRED cli-records)
+# tarnwick-cli in front of a library that is not the stand-in: the meddling
+# libquorvix.so, whose folder the tests put first in the library path.
+target_sources(cli-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/posix/AnotherLibrary.cpp)
+target_compile_definitions(cli-tests PRIVATE
+    ANOTHER_LIBRARY_FOLDER="$<TARGET_FILE_DIR:quorvix-meddling>")
+add_dependencies(cli-tests quorvix-meddling)

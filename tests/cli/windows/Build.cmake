@@ -2,4 +2,24 @@
 target_compile_definitions(cli-tests PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 # tarnwick-cli.exe finds our Quorvix.dll beside itself.
 tarnwick_standin_beside(quorvix-beside-tarnwick-cli ${CMAKE_BINARY_DIR}/cli tarnwick-cli)
+# tarnwick-cli.exe in front of a library that is not the stand-in: a copy in a
+# folder of its own with the meddling Quorvix.dll beside it, and the stand-in
+# beside both as QuorvixStandin.dll, which the meddling library loads.
+set(anotherDir ${CMAKE_CURRENT_BINARY_DIR}/another-library)
+set(anotherFiles ${anotherDir}/tarnwick-cli.exe ${anotherDir}/Quorvix.dll
+                 ${anotherDir}/QuorvixStandin.dll)
+add_custom_command(OUTPUT ${anotherFiles}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tarnwick-cli>
+            ${anotherDir}/tarnwick-cli.exe
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvix-meddling>
+            ${anotherDir}/Quorvix.dll
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:quorvix>
+            ${anotherDir}/QuorvixStandin.dll
+    DEPENDS tarnwick-cli quorvix quorvix-meddling
+    COMMENT "tarnwick-cli.exe beside the meddling Quorvix.dll")
+add_custom_target(another-library-beside-tarnwick-cli DEPENDS ${anotherFiles})
+add_dependencies(cli-tests another-library-beside-tarnwick-cli)
+target_sources(cli-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/AnotherLibrary.cpp)
+target_compile_definitions(cli-tests PRIVATE
+    ANOTHER_LIBRARY_CLI_PATH="${anotherDir}/tarnwick-cli.exe")
 tarnwick_add_windows_test(cli-tests)
