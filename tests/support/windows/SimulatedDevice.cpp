@@ -113,12 +113,9 @@ SOCKET startLeash(const std::vector<std::string>& args, std::string& command) {
         closesocket(mine);
         throw std::runtime_error("cannot start " + command + ": error " + std::to_string(error));
     }
-    // For a Linux program Wine gives no handles; close any that came.
-    for (HANDLE handle : {process.hProcess, process.hThread}) {
-        if (handle != nullptr) {
-            CloseHandle(handle);
-        }
-    }
+    // For a Linux program Wine reports success without filling in `process`:
+    // its handles are whatever lay on Wine's stack, often a live handle of
+    // ours such as `mine`, so they are never closed.
     return mine;
 }
 
