@@ -60,17 +60,7 @@ ProgramRun runCliWithoutLoginName(const std::vector<std::string>& args) {
         ::_exit(127);
     }
     ProgramRun run;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    run.exitStatus = exitStatusOf(status);
+    run.exitStatus = waitForExitWithin(pid, std::chrono::seconds(20));
     run.out = contentOf(out);
     run.err = contentOf(err);
     return run;

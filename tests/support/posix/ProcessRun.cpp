@@ -35,23 +35,11 @@ int runProcess(const std::string& program, const std::vector<std::string>& args,
     if (failed != 0) {
         throw std::runtime_error("cannot start " + program);
     }
-    int status = 0;
     if (!timeout) {
         // Woken by the end itself, so that a benchmark's time holds no polling.
-        while (::waitpid(pid, &status, 0) < 0) {
-        }
-    } else {
-        const auto deadline = std::chrono::steady_clock::now() + *timeout;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        return waitForExit(pid);
     }
-    return exitStatusOf(status);
+    return waitForExitWithin(pid, *timeout);
 }
 
 int exitStatusOf(int waitStatus) {
@@ -70,6 +58,20 @@ int waitForExit(pid_t pid) {
         if (errno != EINTR) {
             return -1;
         }
+    }
+    return exitStatusOf(status);
+}
+
+int waitForExitWithin(pid_t pid, std::chrono::milliseconds timeout) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return exitStatusOf(status);
 }

@@ -2,6 +2,7 @@
 // that has ended: its status as the tests report it.
 #pragma once
 
+#include <chrono>
 #include <sys/types.h>
 
 namespace tarnwick {
@@ -13,5 +14,9 @@ int exitStatusOf(int waitStatus);
 // Waits for `pid` to end, however often a signal interrupts the wait, and
 // returns exitStatusOf its status; -1 when it cannot be waited for.
 int waitForExit(pid_t pid);
+
+// The same, but after `timeout` the process is killed with SIGKILL and its
+// status is that of the kill.
+int waitForExitWithin(pid_t pid, std::chrono::milliseconds timeout);
 
 } // namespace tarnwick
