@@ -164,12 +164,14 @@ mkdir -p "\$1/etc/initramfs-tools/conf.d"
 echo MODULES=list >"\$1/etc/initramfs-tools/conf.d/tarnwick"
 printf '%s\\n' ${initrdModules[*]} >>"\$1/etc/initramfs-tools/modules"
 HOOK
-    # At the end: our PID 1 in, the kernel and initrd out of the image, and
-    # what only installing needed gone.
+    # At the end: our PID 1 in, the machine's own names as an installed system
+    # has them (the tests reach devices as localhost), the kernel and initrd
+    # out of the image, and what only installing needed gone.
     cat >"$work/customize-hook" <<HOOK
 #!/bin/sh
 set -e
 cp "$work/init" "\$1/sbin/tarnwick-guest"
+printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"\$1/etc/hosts"
 cp "\$1"/boot/vmlinuz-* "$work/vmlinuz"
 cp "\$1"/boot/initrd.img-* "$work/initrd.img"
 rm -rf "\$1"/boot/* "\$1/lib/modules" "\$1"/var/cache/apt/* "\$1"/var/lib/apt/lists/*
