@@ -1,0 +1,75 @@
+#include "Commands.h"
+
+#include "Files.h"
+#include "PrintableText.h"
+#include "SystemError.h"
+#include "Text.h"
+
+#include <cstdio>
+
+namespace tarnwick {
+
+void say(const std::string& message) {
+    std::fputs(("tarnwick-cli: " + message + "\n").c_str(), stderr);
+}
+
+int usageError(const std::string& message) {
+    say(printableText(message));
+    std::fputs("Try 'tarnwick-cli --help'.\n", stderr);
+    return UsageExit;
+}
+
+bool writeOut(const std::string& output) {
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+int finish(const std::string& output) {
+    if (!writeOut(output)) {
+        say("the report could not be written to standard output");
+        return OutputExit;
+    }
+    return 0;
+}
+
+std::string deviceHostText(const std::string& host) {
+    return platform::narrowSystemText(host);
+}
+
+std::string utcText(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    return utcTimestamp(duration_cast<seconds>(time.time_since_epoch()).count());
+}
+
+std::string now() {
+    return utcText(std::chrono::system_clock::now());
+}
+
+bool recordsFolderUsable(const std::optional<std::string>& folder) {
+    std::uint32_t error = 0;
+    if (!folder || platform::canCreateFilesIn(*folder, error)) {
+        return true;
+    }
+    say(printableText("cannot write records into " + *folder + ": " +
+                      platform::systemErrorText(error)) +
+        "; nothing was sent");
+    return false;
+}
+
+std::optional<BoundLibrary> bindDeviceLibrary() {
+    try {
+        return std::optional<BoundLibrary>(std::in_place);
+    } catch (const DeviceLibraryUnavailable& unavailable) {
+        say(printableText(unavailable.message()) + "; nothing was sent");
+        return std::nullopt;
+    }
+}
+
+Outcome outcomeOf(const UpdateOutcome& update) {
+    if (update.mustWriteAgain()) {
+        return Outcome::Unconfirmed;
+    }
+    return update.count(WriteKind::Refused) != 0 ? Outcome::Refused : Outcome::Written;
+}
+
+} // namespace tarnwick

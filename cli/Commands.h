@@ -1,0 +1,77 @@
+// tarnwick-cli's commands, one file each, and what they share: the
+// invocation the command line's rules leave, the exit statuses beside the
+// outcomes', and the few ways a command speaks.
+#pragma once
+
+#include "BoundLibrary.h"
+#include "Fleet.h"
+#include "Report.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace tarnwick {
+
+// Wrong usage, as sysexits' EX_USAGE: apart from the outcomes 0 to 4.
+constexpr int UsageExit = 64;
+// The device library cannot be loaded, as sysexits' EX_UNAVAILABLE.
+constexpr int LibraryExit = 69;
+// The report or a record could not be written out (a full disk, a closed
+// pipe, a records folder that is not there).
+constexpr int OutputExit = 74;
+
+// A single device's command as the command line's rules left it.
+struct Invocation {
+    std::string command;
+    std::string host;
+    bool hostGiven = false;
+    std::string file;
+    bool json = false;
+    std::optional<std::string> device;
+    std::optional<std::string> operatorName;
+    std::optional<std::string> records;
+};
+
+// One line on standard error; outside text in it is already printable.
+void say(const std::string& message);
+// Says what was wrong with the command line; returns UsageExit.
+int usageError(const std::string& message);
+// Standard output, flushed; false when it could not be written.
+bool writeOut(const std::string& output);
+// Prints `output`: 0, or OutputExit with the reason said.
+int finish(const std::string& output);
+
+// The window hands the address to the library as the system converts typed
+// text; the same conversion here, so that an address connects alike from the
+// window and from a script.
+std::string deviceHostText(const std::string& host);
+
+std::string utcText(std::chrono::system_clock::time_point time);
+std::string now();
+
+// The records folder, tried before any device is touched: a folder that is
+// not there must not turn up only after the devices were written.
+bool recordsFolderUsable(const std::optional<std::string>& folder);
+
+// Loads the device library for a command that meets a device; none, with
+// the reason said, when it cannot be used.
+std::optional<BoundLibrary> bindDeviceLibrary();
+
+// What a run came to in the outcome's terms, whatever the report shows.
+Outcome outcomeOf(const UpdateOutcome& update);
+
+// check FILE, connect, write FILE: one device (SingleDevice.h).
+int runCheck(const Invocation& invocation);
+int runConnect(const Invocation& invocation);
+int runWrite(const Invocation& invocation);
+// check --fleet: the fleet file read and every file it names checked.
+int runFleetCheck(const Fleet& fleet);
+// check --fleet and write --fleet: the fleet file read, then checked or
+// written JOBS devices at a time.
+int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
+                    const Invocation& invocation);
+// compare OLD NEW: two runs' records side by side; reads files only.
+int runCompare(const std::string& before, const std::string& after, bool json);
+
+} // namespace tarnwick

@@ -1,0 +1,160 @@
+// write --fleet: the fleet checked whole, then written a few devices at a
+// time; check --fleet reads the fleet here too.
+#include "Commands.h"
+#include "Console.h"
+#include "PrintableText.h"
+#include "Record.h"
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+// A fleet's device as the record of a single write would show it.
+Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
+    const FleetDevice& device = *result.device;
+    Report report;
+    report.command = "write";
+    report.file = device.file;
+    report.host = device.host;
+    report.time = utcText(result.started);
+    report.rows = device.rows;
+    report.values = device.values;
+    report.connection = result.connection;
+    if (!result.connection.connected()) {
+        report.outcome = Outcome::ConnectFailed;
+    } else {
+        report.update = result.update;
+        report.outcome = result.outcome == DeviceOutcome::Interrupted ? Outcome::Interrupted
+                                                                      : outcomeOf(result.update);
+    }
+    report.facts = runFacts;
+    report.facts.device = device.name;
+    report.facts.startTime = report.time;
+    report.facts.endTime = utcText(result.ended);
+    report.facts.fileSha256 = device.fileSha256;
+    report.facts.deviceOutcome = deviceOutcomeText(result.outcome);
+    return report;
+}
+
+} // namespace
+
+// The fleet: checked whole, then written a few devices at a time, one line
+// each as it finishes (its record first), a progress line on a terminal, then
+// the summary and its record.
+int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
+                    const Invocation& invocation) {
+    Fleet fleet;
+    try {
+        fleet = readFleet(path);
+    } catch (const CalibrationFileError& error) {
+        say(printableText(error.message()) +
+            (command == "write" ? "; nothing was sent to any device" : ""));
+        return exitCode(Outcome::BadFile);
+    }
+    if (command == "check") {
+        return runFleetCheck(fleet);
+    }
+    if (!recordsFolderUsable(invocation.records)) {
+        return OutputExit;
+    }
+    const std::optional<BoundLibrary> library = bindDeviceLibrary();
+    if (!library) {
+        return LibraryExit;
+    }
+    RunSummary summary;
+    if (invocation.records) {
+        summary.command = command;
+        summary.fleet = path;
+        summary.facts = runFacts(invocation.operatorName);
+        summary.facts.library = library->facts();
+        summary.facts.startTime = now();
+    }
+    platform::catchInterrupt();
+    const bool progress = platform::standardErrorIsTerminal();
+    std::size_t done = 0;
+    std::size_t attention = 0;
+    std::size_t progressWidth = 0;
+    bool outputFailed = false;
+    // A record that could not be written starts no other device: its
+    // record would likely be lost too.
+    std::atomic<bool> recordsLost{false};
+    std::vector<std::optional<std::string>> recordNames(fleet.devices.size());
+    const auto clearProgress = [&] {
+        if (progressWidth != 0) {
+            std::fputs(("\r" + std::string(progressWidth, ' ') + "\r").c_str(), stderr);
+            progressWidth = 0;
+        }
+    };
+    FleetHooks hooks;
+    hooks.hostText = [](const std::string& host) { return std::string(deviceHostText(host)); };
+    hooks.stopRequested = [&] { return platform::interruptRequested() || recordsLost.load(); };
+    hooks.finished = [&](const DeviceResult& result) {
+        ++done;
+        attention += result.outcome == DeviceOutcome::Written ? 0 : 1;
+        clearProgress();
+        if (invocation.records) {
+            const Report report = deviceReport(result, summary.facts);
+            std::string problem;
+            const std::size_t index =
+                static_cast<std::size_t>(result.device - fleet.devices.data());
+            recordNames[index] =
+                saveRecord(*invocation.records, recordStem(result.device->name, report.time),
+                           jsonReport(report), problem);
+            if (!recordNames[index]) {
+                say(printableText(problem) +
+                    (recordsLost.exchange(true) ? "" : "; no other device is started"));
+            }
+        }
+        outputFailed = !writeOut(deviceLine(result) + "\n") || outputFailed;
+        if (progress && done < fleet.devices.size()) {
+            const std::string line = fleetProgress(done, fleet.devices.size(), attention);
+            std::fputs(line.c_str(), stderr);
+            std::fflush(stderr);
+            progressWidth = line.size();
+        }
+    };
+    const std::vector<DeviceResult> results = runFleet(fleet, jobs, library->functions(), hooks);
+    clearProgress();
+    std::string output;
+    for (const DeviceResult& result : results) {
+        if (result.outcome == DeviceOutcome::NotStarted) {
+            output += deviceLine(result) + "\n";
+        }
+    }
+    const std::string summaryText = fleetSummary(results);
+    output += summaryText;
+    const std::string firstLine = summaryText.substr(0, summaryText.find('\n'));
+    bool lost = recordsLost.load();
+    if (invocation.records) {
+        summary.facts.endTime = now();
+        summary.exitCode = fleetExitCode(results);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const FleetDevice& device = fleet.devices[i];
+            summary.devices.push_back(
+                {device.name, device.host, deviceOutcomeText(results[i].outcome), recordNames[i]});
+        }
+        std::string problem;
+        if (!saveRecord(*invocation.records, recordStem("summary", summary.facts.startTime),
+                        summaryRecord(summary), problem)) {
+            say(printableText(problem));
+            lost = true;
+        }
+    }
+    if (!writeOut(output) || outputFailed) {
+        say("the report could not be written to standard output; " + firstLine);
+        return OutputExit;
+    }
+    if (lost) {
+        say(firstLine);
+        return OutputExit;
+    }
+    return fleetExitCode(results);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,153 @@
+#include "SingleDevice.h"
+
+#include "CalibrationFile.h"
+#include "Console.h"
+#include "PrintableText.h"
+#include "Record.h"
+#include "Sha256.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool recorded(const Invocation& invocation) {
+    return invocation.json || invocation.records;
+}
+
+// A single write's outcome in the fleet's words, for its summary record.
+DeviceOutcome deviceOutcomeOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Written:
+        return DeviceOutcome::Written;
+    case Outcome::Refused:
+        return DeviceOutcome::Refused;
+    case Outcome::Unconfirmed:
+        return DeviceOutcome::Unconfirmed;
+    case Outcome::ConnectFailed:
+        return DeviceOutcome::NotReached;
+    case Outcome::Interrupted:
+        return DeviceOutcome::Interrupted;
+    case Outcome::Checked:
+    case Outcome::BadFile:
+        break;
+    }
+    return DeviceOutcome::NotStarted;
+}
+
+} // namespace
+
+Report startReport(const Invocation& invocation) {
+    Report report;
+    report.command = invocation.command;
+    report.file = invocation.file;
+    if (recorded(invocation)) {
+        report.time = now();
+        report.facts = runFacts(invocation.operatorName);
+        report.facts.device = invocation.device;
+        report.facts.startTime = report.time;
+    }
+    if (invocation.hostGiven) {
+        report.host = invocation.host;
+    }
+    return report;
+}
+
+void readCalibration(Report& report, const Invocation& invocation) {
+    try {
+        const std::string bytes = readCalibrationBytes(invocation.file);
+        const CalibrationFile file = parseCalibrationFile(bytes, invocation.file);
+        report.values = prepareRanges(file);
+        report.rows = file.rows;
+        if (recorded(invocation)) {
+            report.facts.fileSha256 = sha256Hex(bytes);
+        }
+    } catch (const CalibrationFileError& error) {
+        report.outcome = Outcome::BadFile;
+        report.error = error.message();
+    }
+}
+
+std::optional<int> meetDevice(Report& report, const Invocation& invocation,
+                              const ConnectedWork& work) {
+    if (!recordsFolderUsable(invocation.records)) {
+        return OutputExit;
+    }
+    const std::optional<BoundLibrary> library = bindDeviceLibrary();
+    if (!library) {
+        return LibraryExit;
+    }
+    if (recorded(invocation)) {
+        report.facts.library = library->facts();
+    }
+    // Only a write has ranges for Ctrl+C to stop between.
+    if (work) {
+        platform::catchInterrupt();
+    }
+    const DeviceLibrary& calls = library->functions();
+    const ConnectOutcome connection = connectDevice(calls, deviceHostText(invocation.host));
+    report.connection = connection;
+    if (!connection.connected()) {
+        report.outcome = Outcome::ConnectFailed;
+    } else {
+        report.outcome = Outcome::Written;
+        if (work) {
+            work(calls, connection.handle, report);
+        }
+        disconnectDevice(calls, connection.handle);
+    }
+    return std::nullopt;
+}
+
+int finishReport(Report& report, const Invocation& invocation, const std::string& tail) {
+    if (recorded(invocation)) {
+        report.facts.endTime = now();
+    }
+    const bool failed = exitCode(report.outcome) != 0;
+    if (failed) {
+        say(outcomeSummary(report));
+    }
+    // What the device got goes to standard error once, with the first line
+    // that says something else was lost.
+    bool told = failed;
+    const auto tell = [&](const std::string& problem) {
+        say(problem + (told ? std::string() : "; " + outcomeSummary(report)));
+        told = true;
+    };
+    bool recordsLost = false;
+    if (invocation.records) {
+        // The records first: a report that cannot be printed never costs one.
+        std::string problem;
+        const std::string name = invocation.device.value_or(invocation.host);
+        const std::optional<std::string> record = saveRecord(
+            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
+        if (!record) {
+            tell(printableText(problem));
+        }
+        RunSummary summary;
+        summary.command = report.command;
+        summary.facts = report.facts;
+        summary.exitCode = exitCode(report.outcome);
+        summary.devices.push_back(
+            {name, invocation.host, deviceOutcomeText(deviceOutcomeOf(report.outcome)), record});
+        const bool summarySaved =
+            saveRecord(*invocation.records, recordStem("summary", report.time),
+                       summaryRecord(summary), problem)
+                .has_value();
+        if (!summarySaved) {
+            tell(printableText(problem));
+        }
+        recordsLost = !record || !summarySaved;
+    }
+    const std::string output = invocation.json ? jsonReport(report) : textReport(report) + tail;
+    const bool printed = writeOut(output);
+    if (!printed) {
+        tell("the report could not be written to standard output");
+    }
+    // A bad file is the first fault, whatever came after it.
+    if (report.outcome == Outcome::BadFile) {
+        return exitCode(report.outcome);
+    }
+    return printed && !recordsLost ? exitCode(report.outcome) : OutputExit;
+}
+
+} // namespace tarnwick
