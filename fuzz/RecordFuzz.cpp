@@ -1,10 +1,11 @@
 // The reader compare takes records with. Whatever the bytes, it either refuses
 // them with a message that names the file, or returns a device record whose
-// ranges are 0 to 7, each once and in order, with 16 hex digits of bits and a
-// known kind, and whose texts are UTF-8. Those texts written out again as
+// ranges are the range table's codes, each once and in order, with 16 hex
+// digits of bits and a known kind, and whose texts are UTF-8. Those texts written out again as
 // JSON, escaped otherwise than the program writes them, read back the same.
 #include "FuzzCheck.h"
 #include "PrintableText.h"
+#include "RangeTable.h"
 #include "RecordReader.h"
 
 #include <cstddef>
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(record->device || record->host, "a device record names a device or a host");
     int previous = -1;
     for (const tarnwick::RecordRange& range : record->ranges) {
-        check(range.range > previous && range.range <= 7, "ranges are 0 to 7, once, in order");
+        check(range.range > previous && range.range < tarnwick::RangeCount,
+              "ranges are range codes, once, in order");
         previous = range.range;
         for (const std::string* bits : {&range.scaleBits, &range.offsetBits}) {
             check(bits->size() == 16 &&
@@ -96,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "bits are 16 lower-case hex digits");
         }
         check(!range.kind || *range.kind == "written" || *range.kind == "refused" ||
-                  *range.kind == "unconfirmed" || *range.kind == "not-sent",
-              "a kind is one of the four");
+                  *range.kind == "unconfirmed" || *range.kind == "not-sent" ||
+                  *range.kind == "failed",
+              "a kind is one of the five");
         check(isUtf8(range.scaleText) && isUtf8(range.offsetText), "texts are UTF-8");
     }
     check(isUtf8(record->device.value_or("")) && isUtf8(record->host.value_or("")),
