@@ -398,6 +398,11 @@ Record parseRecord(std::string_view text, const std::string& file) {
         throw RecordError(file, 0, 0, "empty: not a record");
     }
     Reader reader(text, file);
+    if (text.starts_with(ByteOrderMark)) {
+        // The parser would skip a second mark too; after the first it is a
+        // character where the document should start.
+        reader.fail(0, "expected a value");
+    }
     const JsonValue root = reader.document();
     if (root.type != JsonValue::Type::Object) {
         reader.fail(root.offset, std::string("not a record: ") + typeName(root.type) +

@@ -399,6 +399,7 @@ TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
         {badFile("cut.json", cut), ":10:49: a string that does not end"},
         {badFile("empty.json", ""), ": empty: not a record"},
         {badFile("utf16.json", std::string("\xFF\xFE{\0", 4)), ": UTF-16 text: a record is UTF-8"},
+        {badFile("marked-twice.json", "\xEF\xBB\xBF\xEF\xBB\xBF{}"), ":1:1: expected a value"},
         {badFile("trailing.json", "{\"record\": \"device\",}"), ":1:21: expected a name in quotes"},
         {badFile("twice.json", "{\"record\": \"device\", \"record\": \"device\"}"),
          ":1:22: \"record\" given twice"},
