@@ -8,11 +8,14 @@
 #include "RangeTable.h"
 #include "RecordReader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -52,6 +55,28 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+// After "FILE:": "LINE:COLUMN: reason", a place no further than one past the
+// text's end, or " reason" for the file as a whole.
+bool placeInText(std::string_view rest, std::string_view text) {
+    if (rest.starts_with(' ')) {
+        return true;
+    }
+    int line = 0;
+    int column = 0;
+    const char* const end = rest.data() + rest.size();
+    const auto [afterLine, lineError] = std::from_chars(rest.data(), end, line);
+    if (lineError != std::errc() || afterLine == end || *afterLine != ':') {
+        return false;
+    }
+    const auto [afterColumn, columnError] = std::from_chars(afterLine + 1, end, column);
+    if (columnError != std::errc() || afterColumn == end || *afterColumn != ':') {
+        return false;
+    }
+    const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+    return line >= 1 && line <= lines && column >= 1 &&
+           static_cast<std::size_t>(column) <= text.size() + 1;
+}
+
 std::string optional(const std::optional<std::string>& text) {
     return text ? quoted(*text) : "null";
 }
@@ -81,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         record = tarnwick::parseRecord(text, File).device;
     } catch (const tarnwick::RecordError& error) {
         check(error.message().starts_with(File + ":"), "a refusal names the file");
+        check(placeInText(error.message().substr(File.size() + 1), text),
+              "a refusal's line and column are in the text");
         return 0;
     }
     if (!record) {
