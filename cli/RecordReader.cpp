@@ -1,18 +1,24 @@
 #include "RecordReader.h"
 
 #include "PrintableText.h"
+#include "RangeTable.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstddef>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <system_error>
 #include <utility>
 
 namespace tarnwick {
 
 namespace {
 
-// A record nests three deep; anything far deeper is not one, and the reader
-// recurses.
+// A record nests three deep; anything far deeper is not one. Refused as it is
+// read, before anything of that depth is built.
 constexpr int MaxDepth = 32;
 
 struct JsonValue {
@@ -30,6 +36,79 @@ struct JsonValue {
     }
 };
 
+// The text's bytes as the parser takes them, counting how many it has taken:
+// the parser's events carry no position, and the count says where each one
+// stands.
+class CountingIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator(const char* at, std::size_t* taken)
+        : at_(at)
+        , taken_(taken) {}
+
+    reference operator*() const { return *at_; }
+    CountingIterator& operator++() {
+        ++at_;
+        ++*taken_;
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+
+private:
+    const char* at_;
+    std::size_t* taken_;
+};
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// What a refusal of the parser's is in our words, by the words of its
+// message, and whether its place is where the failing token starts (else the
+// byte the parser stopped at, inside a string).
+struct ParseRefusal {
+    std::string_view says;
+    std::string_view reason;
+    bool atTokenStart;
+};
+
+// Of nlohmann-json 3.11. What the lexer found wrong inside a token first; then
+// what the parser expected, which it adds after the lexer's words (a comment,
+// a stray word); then a word where a value was expected.
+constexpr std::array<ParseRefusal, 18> ParseRefusals = {{
+    {"missing closing quote", "a string that does not end", true},
+    {"ill-formed UTF-8", "a byte that is not UTF-8", false},
+    {"invalid BOM", "a byte that is not UTF-8", false},
+    {"control character", "a control character in a string", false},
+    {"after backslash", "an unknown escape", false},
+    {"4 hex digits", "\\u needs four hex digits", false},
+    {"must be followed by U+DC00", "a high surrogate without its low one", false},
+    {"must follow U+D800", "a low surrogate without its high one", false},
+    {"digit after '-'", "a number needs a digit here", true},
+    {"digit after '.'", "a number needs a digit after '.'", true},
+    {"exponent", "a number needs a digit in its exponent", true},
+    {"; expected string literal", "expected a name in quotes", true},
+    {"; expected ':'", "expected ':'", true},
+    {"; expected '}'", "expected ',' or '}'", true},
+    {"; expected ']'", "expected ',' or ']'", true},
+    {"; expected end of input", "more after the end of the document", true},
+    {"; expected '[', '{', or a literal", "expected a value", true},
+    {"invalid literal", "expected a value", true},
+}};
+
+// Builds the document as the parser reads it, with each value's place, and
+// refuses what the parser takes but a record may not hold: a name given twice
+// in one object, and nesting deeper than MaxDepth.
 class Reader {
 public:
     Reader(std::string_view text, const std::string& file)
@@ -51,274 +130,190 @@ public:
     }
 
     JsonValue document() {
-        skipSpace();
-        JsonValue value = read(0);
-        skipSpace();
-        if (at_ != text_.size()) {
-            fail(at_, "more after the end of the document");
+        std::size_t taken = 0;
+        taken_ = &taken;
+        const CountingIterator first(text_.data(), &taken);
+        const CountingIterator last(text_.data() + text_.size(), &taken);
+        nlohmann::json::sax_parse(first, last, this);
+        return std::move(root_);
+    }
+
+    // The parser's events (nlohmann::json_sax).
+    bool null() { return value(JsonValue::Type::Null, "null"); }
+    bool boolean(bool on) { return value(JsonValue::Type::Boolean, on ? "true" : "false"); }
+    bool number_integer(nlohmann::json::number_integer_t) { return number(); }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return number(); }
+    bool number_float(nlohmann::json::number_float_t, const std::string&) { return number(); }
+    bool string(std::string& text) {
+        const std::size_t at = nextToken();
+        mark_ = *taken_;
+        JsonValue& value = place(at);
+        value.type = JsonValue::Type::String;
+        value.text = std::move(text);
+        return true;
+    }
+    bool binary(nlohmann::json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return open(JsonValue::Type::Object); }
+    bool start_array(std::size_t) { return open(JsonValue::Type::Array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string& name) {
+        const std::size_t at = nextToken();
+        mark_ = *taken_;
+        afterOpen_ = false;
+        if (!names_.back().insert(name).second) {
+            fail(at, "\"" + printableText(name) + "\" given twice");
         }
-        return value;
+        open_.back()->names.push_back(std::move(name));
+        return true;
+    }
+    [[noreturn]] bool parse_error(std::size_t position, const std::string&,
+                                  const nlohmann::json::exception& error) {
+        // What the parser says, less the bytes it last read, which are the
+        // record's and not its words.
+        std::string says = error.what();
+        const std::size_t lastRead = says.find("; last read: ");
+        if (lastRead != std::string::npos) {
+            const std::size_t expected = says.rfind("; expected ");
+            says = says.substr(0, lastRead) + (expected != std::string::npos && expected > lastRead
+                                                   ? says.substr(expected)
+                                                   : std::string());
+        }
+        const std::size_t token = nextToken();
+        if (numberEnd_ == token && token < text_.size() && text_[token] >= '0' &&
+            text_[token] <= '9') {
+            fail(numberEnd_ - 1, "a number may not start with 0");
+        }
+        const auto known = std::find_if(
+            ParseRefusals.begin(), ParseRefusals.end(),
+            [&](const ParseRefusal& refusal) { return says.find(refusal.says) != says.npos; });
+        // The parser counts the byte it stopped at, and the end of the text.
+        const std::size_t stopped = std::min(position == 0 ? 0 : position - 1, text_.size());
+        const bool early = says.find("unexpected end of input") != says.npos;
+        if (known == ParseRefusals.end()) {
+            const std::size_t dash = says.find(" - ");
+            fail(stopped, printableText(dash == says.npos ? says : says.substr(dash + 3)));
+        }
+        const std::string reason(known->reason);
+        fail(known->atTokenStart ? token : stopped, early && reason.starts_with("expected ")
+                                                        ? "the document ends early: " + reason
+                                                        : reason);
     }
 
 private:
-    void skipSpace() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
-                                      text_[at_] == '\n' || text_[at_] == '\r')) {
-            ++at_;
-        }
-    }
-
-    bool literal(std::string_view word) {
-        if (text_.substr(at_, word.size()) != word) {
-            return false;
-        }
-        at_ += word.size();
-        return true;
-    }
-
-    [[noreturn]] void failExpected(const char* what) const {
-        fail(at_, (at_ == text_.size() ? "the document ends early: expected " : "expected ") +
-                      std::string(what));
-    }
-
-    void expect(char c, const char* what) {
+    // Where the token after the last event starts: past spaces and the comma
+    // or colon the parser took before it.
+    std::size_t nextToken() const {
+        std::size_t at = mark_;
+        const auto skipSpace = [&] {
+            while (at < text_.size() && isSpace(text_[at])) {
+                ++at;
+            }
+        };
         skipSpace();
-        if (at_ == text_.size() || text_[at_] != c) {
-            failExpected(what);
-        }
-        ++at_;
-    }
-
-    // After an item: true, past the comma, when another follows.
-    bool another() {
-        skipSpace();
-        if (at_ < text_.size() && text_[at_] == ',') {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-
-    JsonValue read(int depth) {
-        if (depth > MaxDepth) {
-            fail(at_, "nested too deep");
-        }
-        skipSpace();
-        JsonValue value;
-        value.offset = at_;
-        if (at_ == text_.size()) {
-            failExpected("a value");
-        }
-        const char c = text_[at_];
-        if (c == '{') {
-            value.type = JsonValue::Type::Object;
-            ++at_;
+        if (at < text_.size() && (text_[at] == ',' || text_[at] == ':') && !afterOpen_) {
+            ++at;
             skipSpace();
-            if (at_ < text_.size() && text_[at_] == '}') {
-                ++at_;
-                return value;
-            }
-            // Looked up here as they come: a file of a million names must not
-            // take a million times a million steps.
-            std::set<std::string, std::less<>> seen;
-            do {
-                skipSpace();
-                const std::size_t nameAt = at_;
-                if (at_ == text_.size() || text_[at_] != '"') {
-                    failExpected("a name in quotes");
-                }
-                std::string name = string();
-                if (!seen.insert(name).second) {
-                    fail(nameAt, "\"" + printableText(name) + "\" given twice");
-                }
-                expect(':', "':'");
-                value.items.push_back(read(depth + 1));
-                value.names.push_back(std::move(name));
-            } while (another());
-            expect('}', "',' or '}'");
-            return value;
         }
-        if (c == '[') {
-            value.type = JsonValue::Type::Array;
-            ++at_;
-            skipSpace();
-            if (at_ < text_.size() && text_[at_] == ']') {
-                ++at_;
-                return value;
-            }
-            do {
-                value.items.push_back(read(depth + 1));
-            } while (another());
-            expect(']', "',' or ']'");
-            return value;
-        }
-        if (c == '"') {
-            value.type = JsonValue::Type::String;
-            value.text = string();
-            return value;
-        }
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            value.type = JsonValue::Type::Number;
-            value.text = number();
-            return value;
-        }
-        if (literal("true") || literal("false")) {
-            value.type = JsonValue::Type::Boolean;
-            value.text = std::string(text_.substr(value.offset, at_ - value.offset));
-            return value;
-        }
-        if (literal("null")) {
-            return value;
-        }
-        fail(at_, "expected a value");
+        return at;
     }
 
-    bool digitAt(std::size_t offset) const {
-        return offset < text_.size() && text_[offset] >= '0' && text_[offset] <= '9';
-    }
-
-    std::string number() {
-        const std::size_t start = at_;
-        if (text_[at_] == '-') {
-            ++at_;
+    // A new value at `at` in the innermost open array or object, or as the
+    // document.
+    JsonValue& place(std::size_t at) {
+        if (static_cast<int>(open_.size()) > MaxDepth) {
+            fail(at, "nested too deep");
         }
-        if (!digitAt(at_)) {
-            fail(at_, "a number needs a digit here");
-        }
-        if (text_[at_] == '0' && digitAt(at_ + 1)) {
-            fail(at_, "a number may not start with 0");
-        }
-        while (digitAt(at_)) {
-            ++at_;
-        }
-        if (at_ < text_.size() && text_[at_] == '.') {
-            ++at_;
-            if (!digitAt(at_)) {
-                fail(at_, "a number needs a digit after '.'");
-            }
-            while (digitAt(at_)) {
-                ++at_;
-            }
-        }
-        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
-            ++at_;
-            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) {
-                ++at_;
-            }
-            if (!digitAt(at_)) {
-                fail(at_, "a number needs a digit in its exponent");
-            }
-            while (digitAt(at_)) {
-                ++at_;
-            }
-        }
-        return std::string(text_.substr(start, at_ - start));
-    }
-
-    unsigned hex4() {
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i, ++at_) {
-            const char c = at_ < text_.size() ? text_[at_] : '\0';
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) {
-                fail(at_, "\\u needs four hex digits");
-            }
-            value = value * 16 + static_cast<unsigned>(digit);
-        }
+        afterOpen_ = false;
+        numberEnd_ = std::string_view::npos;
+        JsonValue& value = open_.empty() ? root_ : open_.back()->items.emplace_back();
+        value.offset = at;
         return value;
     }
 
-    static void appendUtf8(std::string& out, unsigned point) {
-        if (point < 0x80) {
-            out += static_cast<char>(point);
-        } else if (point < 0x800) {
-            out += static_cast<char>(0xC0 | (point >> 6));
-            out += static_cast<char>(0x80 | (point & 0x3F));
-        } else if (point < 0x10000) {
-            out += static_cast<char>(0xE0 | (point >> 12));
-            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (point >> 18));
-            out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (point & 0x3F));
-        }
+    bool value(JsonValue::Type type, std::string_view word) {
+        const std::size_t at = nextToken();
+        mark_ = at + word.size();
+        JsonValue& value = place(at);
+        value.type = type;
+        value.text = word;
+        return true;
     }
 
-    // At the opening quote; returns the content and leaves after the closing one.
-    std::string string() {
-        const std::size_t start = at_++;
-        std::string out;
-        while (true) {
-            if (at_ == text_.size()) {
-                fail(start, "a string that does not end");
+    // A number as written, which the parser has checked; it has read one byte
+    // past it.
+    bool number() {
+        const std::size_t at = nextToken();
+        std::size_t end = at;
+        const auto digits = [&] {
+            while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') {
+                ++end;
             }
-            const auto byte = static_cast<unsigned char>(text_[at_]);
-            if (byte == '"') {
-                ++at_;
-                return out;
+        };
+        const auto one = [&](std::string_view of) {
+            if (end < text_.size() && of.find(text_[end]) != std::string_view::npos) {
+                ++end;
             }
-            if (byte < 0x20) {
-                fail(at_, "a control character in a string");
-            }
-            if (byte >= 0x80) {
-                const std::size_t length = utf8SequenceLength(text_.substr(at_));
-                if (length == 0) {
-                    fail(at_, "a byte that is not UTF-8");
-                }
-                out.append(text_.substr(at_, length));
-                at_ += length;
-                continue;
-            }
-            if (byte != '\\') {
-                out += static_cast<char>(byte);
-                ++at_;
-                continue;
-            }
-            const std::size_t escape = at_++;
-            const char name = at_ < text_.size() ? text_[at_++] : '\0';
-            constexpr std::array<std::pair<char, char>, 8> simple = {{{'"', '"'},
-                                                                      {'\\', '\\'},
-                                                                      {'/', '/'},
-                                                                      {'b', '\b'},
-                                                                      {'f', '\f'},
-                                                                      {'n', '\n'},
-                                                                      {'r', '\r'},
-                                                                      {'t', '\t'}}};
-            const auto known = std::find_if(simple.begin(), simple.end(),
-                                            [&](const auto& pair) { return pair.first == name; });
-            if (known != simple.end()) {
-                out += known->second;
-                continue;
-            }
-            if (name != 'u') {
-                fail(escape, "an unknown escape");
-            }
-            unsigned point = hex4();
-            if (point >= 0xDC00 && point <= 0xDFFF) {
-                fail(escape, "a low surrogate without its high one");
-            }
-            if (point >= 0xD800 && point <= 0xDBFF) {
-                if (!literal("\\u")) {
-                    fail(escape, "a high surrogate without its low one");
-                }
-                const unsigned low = hex4();
-                if (low < 0xDC00 || low > 0xDFFF) {
-                    fail(escape, "a high surrogate without its low one");
-                }
-                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-            }
-            appendUtf8(out, point);
+        };
+        one("-");
+        if (end < text_.size() && text_[end] == '0') {
+            ++end; // a digit after it is the next token
+        } else {
+            digits();
         }
+        if (end < text_.size() && text_[end] == '.') {
+            ++end;
+            digits();
+        }
+        if (end < text_.size() && (text_[end] == 'e' || text_[end] == 'E')) {
+            ++end;
+            one("+-");
+            digits();
+        }
+        mark_ = end;
+        JsonValue& value = place(at);
+        value.type = JsonValue::Type::Number;
+        value.text = std::string(text_.substr(at, end - at));
+        // A 0 that starts a number ends it: a digit right after it is the
+        // parser's next token, and refused as a number that starts with 0.
+        numberEnd_ = value.text == "0" || value.text == "-0" ? end : std::string_view::npos;
+        return true;
+    }
+
+    bool open(JsonValue::Type type) {
+        const std::size_t at = nextToken();
+        mark_ = at + 1;
+        JsonValue& value = place(at);
+        value.type = type;
+        open_.push_back(&value);
+        names_.emplace_back();
+        afterOpen_ = true;
+        return true;
+    }
+
+    bool close() {
+        mark_ = *taken_;
+        open_.pop_back();
+        names_.pop_back();
+        afterOpen_ = false;
+        return true;
     }
 
     std::string_view text_;
     const std::string& file_;
-    std::size_t at_ = 0;
+    std::size_t* taken_ = nullptr;
+    // Where the text after the last event starts.
+    std::size_t mark_ = 0;
+    // The last event opened an array or an object: a comma after it is no
+    // separator the parser took.
+    bool afterOpen_ = false;
+    std::size_t numberEnd_ = std::string_view::npos;
+    JsonValue root_;
+    // The open arrays and objects, innermost last, and the names each object
+    // has so far (a set: a file of a million names must not take a million
+    // times a million steps).
+    std::vector<JsonValue*> open_;
+    std::vector<std::set<std::string, std::less<>>> names_;
 };
 
 const char* typeName(JsonValue::Type type) {
@@ -403,6 +398,11 @@ Record parseRecord(std::string_view text, const std::string& file) {
         throw RecordError(file, 0, 0, "empty: not a record");
     }
     Reader reader(text, file);
+    if (text.starts_with(ByteOrderMark)) {
+        // The parser would skip a second mark too; after the first it is a
+        // character where the document should start.
+        reader.fail(0, "expected a value");
+    }
     const JsonValue root = reader.document();
     if (root.type != JsonValue::Type::Object) {
         reader.fail(root.offset, std::string("not a record: ") + typeName(root.type) +
@@ -436,11 +436,13 @@ Record parseRecord(std::string_view text, const std::string& file) {
         }
         const Fields range(reader, item, "the range");
         const JsonValue& number = range.get("range", JsonValue::Type::Number);
-        if (number.text.size() != 1 || number.text[0] < '0' || number.text[0] > '7') {
-            reader.fail(number.offset, "\"range\" is " + number.text + ", not 0 to 7");
-        }
         RecordRange entry;
-        entry.range = number.text[0] - '0';
+        const char* const end = number.text.data() + number.text.size();
+        const auto [stop, error] = std::from_chars(number.text.data(), end, entry.range);
+        if (number.text.find_first_not_of("0123456789") != std::string::npos ||
+            error != std::errc() || stop != end || entry.range >= RangeCount) {
+            reader.fail(number.offset, "\"range\" is " + number.text + ", not " + rangeCodesText());
+        }
         if (std::any_of(record.ranges.begin(), record.ranges.end(),
                         [&](const RecordRange& other) { return other.range == entry.range; })) {
             reader.fail(number.offset, "range " + number.text + " given twice");

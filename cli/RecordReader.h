@@ -1,9 +1,11 @@
 // Reads back the device records that write --json and --records leave, for
-// compare. The program has no JSON library: this reader takes JSON as the
-// standard defines it, strictly (no comments, no trailing commas, no repeated
-// names, UTF-8 only), and then takes from a device record only what compare
-// needs: the device's name, its host and per range the texts, the bits and
-// the kind. Anything else in the record is read but not kept.
+// compare. The JSON is read with nlohmann-json, strictly as the standard
+// defines it (no comments, no trailing commas, UTF-8 only), and the reader
+// adds what that parser takes but a record may not hold: a name given twice in
+// one object, and nesting deeper than a record's. Then it takes from a device
+// record only what compare needs: the device's name, its host and per range
+// the texts, the bits and the kind. Anything else in the record is read but
+// not kept.
 #pragma once
 
 #include "ConversionErrors.h"

@@ -1,17 +1,21 @@
 // The reader compare takes records with. Whatever the bytes, it either refuses
 // them with a message that names the file, or returns a device record whose
-// ranges are 0 to 7, each once and in order, with 16 hex digits of bits and a
-// known kind, and whose texts are UTF-8. Those texts written out again as
+// ranges are the range table's codes, each once and in order, with 16 hex
+// digits of bits and a known kind, and whose texts are UTF-8. Those texts written out again as
 // JSON, escaped otherwise than the program writes them, read back the same.
 #include "FuzzCheck.h"
 #include "PrintableText.h"
+#include "RangeTable.h"
 #include "RecordReader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -51,6 +55,28 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+// After "FILE:": "LINE:COLUMN: reason", a place no further than one past the
+// text's end, or " reason" for the file as a whole.
+bool placeInText(std::string_view rest, std::string_view text) {
+    if (rest.starts_with(' ')) {
+        return true;
+    }
+    int line = 0;
+    int column = 0;
+    const char* const end = rest.data() + rest.size();
+    const auto [afterLine, lineError] = std::from_chars(rest.data(), end, line);
+    if (lineError != std::errc() || afterLine == end || *afterLine != ':') {
+        return false;
+    }
+    const auto [afterColumn, columnError] = std::from_chars(afterLine + 1, end, column);
+    if (columnError != std::errc() || afterColumn == end || *afterColumn != ':') {
+        return false;
+    }
+    const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+    return line >= 1 && line <= lines && column >= 1 &&
+           static_cast<std::size_t>(column) <= text.size() + 1;
+}
+
 std::string optional(const std::optional<std::string>& text) {
     return text ? quoted(*text) : "null";
 }
@@ -80,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         record = tarnwick::parseRecord(text, File).device;
     } catch (const tarnwick::RecordError& error) {
         check(error.message().starts_with(File + ":"), "a refusal names the file");
+        check(placeInText(error.message().substr(File.size() + 1), text),
+              "a refusal's line and column are in the text");
         return 0;
     }
     if (!record) {
@@ -88,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(record->device || record->host, "a device record names a device or a host");
     int previous = -1;
     for (const tarnwick::RecordRange& range : record->ranges) {
-        check(range.range > previous && range.range <= 7, "ranges are 0 to 7, once, in order");
+        check(range.range > previous && range.range < tarnwick::RangeCount,
+              "ranges are range codes, once, in order");
         previous = range.range;
         for (const std::string* bits : {&range.scaleBits, &range.offsetBits}) {
             check(bits->size() == 16 &&
@@ -96,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "bits are 16 lower-case hex digits");
         }
         check(!range.kind || *range.kind == "written" || *range.kind == "refused" ||
-                  *range.kind == "unconfirmed" || *range.kind == "not-sent",
-              "a kind is one of the four");
+                  *range.kind == "unconfirmed" || *range.kind == "not-sent" ||
+                  *range.kind == "failed",
+              "a kind is one of the five");
         check(isUtf8(range.scaleText) && isUtf8(range.offsetText), "texts are UTF-8");
     }
     check(isUtf8(record->device.value_or("")) && isUtf8(record->host.value_or("")),

@@ -11,10 +11,12 @@ set -euo pipefail
 
 # Building the program and the simulated device, and the program's fonts: the
 # designed look-alike and the scalable face that stands in at other scales,
-# with a general fallback for any character they lack.
+# with a general fallback for any character they lack. The command line reads
+# its records with nlohmann-json, header-only; the Windows builds take a copy of
+# the headers.
 run_packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-qpa-plugins libgl-dev nlohmann-json3-dev
     fonts-wine fonts-liberation fonts-dejavu-core
 )
 # The Windows builds: MinGW-w64 cross compilers, Wine to run the 64-bit one,
@@ -38,9 +40,6 @@ test_packages=(
     # The 32-bit Windows build's suites, in an emulated machine with 32-bit
     # Wine, made from Debian's packages (scripts/windows32-guest.sh).
     mmdebstrap qemu-system-x86 e2fsprogs
-    # Reading the command line's JSON reports back, in its tests: header-only,
-    # and the Windows builds take a copy of the headers.
-    nlohmann-json3-dev
     # The command line's records checked against their JSON Schema.
     python3-jsonschema
 )

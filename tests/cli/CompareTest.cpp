@@ -399,6 +399,7 @@ TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
         {badFile("cut.json", cut), ":10:49: a string that does not end"},
         {badFile("empty.json", ""), ": empty: not a record"},
         {badFile("utf16.json", std::string("\xFF\xFE{\0", 4)), ": UTF-16 text: a record is UTF-8"},
+        {badFile("marked-twice.json", "\xEF\xBB\xBF\xEF\xBB\xBF{}"), ":1:1: expected a value"},
         {badFile("trailing.json", "{\"record\": \"device\",}"), ":1:21: expected a name in quotes"},
         {badFile("twice.json", "{\"record\": \"device\", \"record\": \"device\"}"),
          ":1:22: \"record\" given twice"},
@@ -414,6 +415,27 @@ TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
         {badFile("nobits.json", "{\"record\": \"device\", \"device\": \"d\", \"host\": null,\n"
                                 " \"startTime\": \"\", \"ranges\": [{\"range\": 1}]}"),
          ":2:30: the range has no \"scaleText\""},
+        {badFile("float.json", "{\"record\": \"device\", \"device\": \"d\", \"host\": null,\n"
+                               " \"startTime\": \"\", \"ranges\": [{\"range\": 1.0}]}"),
+         ":2:40: \"range\" is 1.0, not 0 to 7"},
+        // What the parser takes and a record may not hold: a name twice in one
+        // object, however deep, and nesting far past a record's.
+        {badFile("twice-in-range.json", "{\"record\": \"device\", \"ranges\": [{\"range\": 1}, "
+                                        "{\"range\": 2, \"range\": 3}]}"),
+         ":1:60: \"range\" given twice"},
+        {badFile("deep.json", std::string(100000, '[') + std::string(100000, ']')),
+         ":1:34: nested too deep"},
+        {badFile("deep32.json", std::string(32, '[') + "1" + std::string(32, ']')),
+         ":1:1: not a record: an array where a record is an object"},
+        // What the standard does not allow.
+        {badFile("comment.json", "{\"record\": \"device\", // by hand\n}"),
+         ":1:22: expected a name in quotes"},
+        {badFile("zero.json", "{\"record\": 01}"), ":1:12: a number may not start with 0"},
+        {badFile("latin1.json", "{\"record\": \"d\xE9vice\"}"), ":1:15: a byte that is not UTF-8"},
+        {badFile("surrogate.json", "{\"record\": \"\\udc00\"}"),
+         ":1:18: a low surrogate without its high one"},
+        {badFile("cut-value.json", "{\"record\": "),
+         ":1:12: the document ends early: expected a value"},
         {utf8(summary), ": a run's summary record: give its folder, or a device's record"},
         {utf8(bad / "empty"), ": a folder without a device's record"},
         {utf8(bad / "stray"), ""}, // the file in it is named
