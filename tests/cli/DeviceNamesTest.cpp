@@ -298,9 +298,8 @@ TEST(SameDevice, DevicesOnDifferentPortsOfOneMachineAreWrittenEach) {
 TEST(RecordsFolder, AFolderThatRefusesNewFilesStopsTheRunBeforeAnyDevice) {
     SimulatedDevice device;
     const TemporaryFile file("refusing folder.csv", Calibration);
-    const TemporaryFile fleet("refusing folder fleet.csv", "device,host,file\nd," +
-                                                               device.hostText() + "," +
-                                                               file.path() + "\n");
+    const TemporaryFile fleet("refusing folder fleet.csv",
+                              oneDeviceFleet(device.hostText(), file.path()));
     const std::string folder = "/sys";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"write", "--host", device.hostText(), "--records", folder,

@@ -81,4 +81,8 @@ TemporaryFile::~TemporaryFile() {
     std::filesystem::remove_all(path.parent_path(), ignored);
 }
 
+std::string oneDeviceFleet(const std::string& host, const std::string& file) {
+    return "device,host,file\nd," + host + "," + file + "\n";
+}
+
 } // namespace tarnwick

@@ -33,6 +33,9 @@ std::string contentOf(const std::filesystem::path& path);
 // last run of that test left, for the schema check to read.
 std::filesystem::path freshRecordsFolder(const std::string& name);
 
+// A fleet file's text with one device, "d", at `host`, written from `file`.
+std::string oneDeviceFleet(const std::string& host, const std::string& file);
+
 // A file in the test's temporary folder that is removed with the object.
 class TemporaryFile {
 public:

@@ -194,9 +194,8 @@ TEST(Records, ARecordNeverReplacesAnother) {
 TEST(Records, AFolderThatCannotTakeRecordsStopsTheRunBeforeAnyDevice) {
     SimulatedDevice device;
     const TemporaryFile file("records nowhere.csv", Header + "4,2,0\n");
-    const TemporaryFile fleet("records nowhere fleet.csv", "device,host,file\nd," +
-                                                               device.hostText() + "," +
-                                                               file.path() + "\n");
+    const TemporaryFile fleet("records nowhere fleet.csv",
+                              oneDeviceFleet(device.hostText(), file.path()));
     const std::string missing = utf8(fs::temp_directory_path() / "tarnwick-no-such-folder" / "x");
     for (const std::string& folder : {missing, file.path()}) {
         for (const std::vector<std::string>& args :
@@ -335,9 +334,8 @@ TEST(Records, ABadFileIsReportedBeforeAMissingRecordsFolder) {
 TEST(Records, NoOperatorToRecordIsWrongUsage) {
     SimulatedDevice device;
     const TemporaryFile file("records nobody.csv", Header + "0,1,0\n");
-    const TemporaryFile fleet("records nobody fleet.csv", "device,host,file\nd," +
-                                                              device.hostText() + "," +
-                                                              file.path() + "\n");
+    const TemporaryFile fleet("records nobody fleet.csv",
+                              oneDeviceFleet(device.hostText(), file.path()));
     const fs::path folder = freshRecordsFolder("nobody");
     // Open to the account the run takes.
     fs::permissions(folder, fs::perms::all);
