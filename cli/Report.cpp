@@ -1,6 +1,5 @@
 #include "Report.h"
 
-#include "Clock.h"
 #include "PrintableText.h"
 #include "RangeTable.h"
 #include "SystemError.h"
@@ -8,8 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <iterator>
 
 namespace tarnwick {
@@ -107,9 +106,19 @@ std::string jsonString(std::string_view text) {
 }
 
 std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
-    const std::tm parts = platform::utcParts(static_cast<std::time_t>(secondsSinceEpoch));
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    // The calendar worked out here rather than by the C library, whose 32-bit
+    // Windows one gives up past 2038.
+    using namespace std::chrono;
+    const sys_seconds time{seconds{secondsSinceEpoch}};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
     return text;
 }
 
