@@ -182,25 +182,10 @@ bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {
     }
     // The permission bits do not tell everything (root passes them, a file
     // system may refuse new files whatever they say), so a probe file is
-    // made and removed at once.
-    const std::string prefix = path.ends_with('/') ? path : path + "/";
-    static std::atomic<unsigned> next{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string probe =
-            prefix + ".tarnwick-probe-" + std::to_string(getpid()) + "-" + std::to_string(next++);
-        const int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (file >= 0) {
-            close(file);
-            unlink(probe.c_str());
-            return true;
-        }
-        if (errno != EEXIST) {
-            error = static_cast<std::uint32_t>(errno);
-            return false;
-        }
-    }
-    error = EEXIST;
-    return false;
+    // made and removed at once, as a record would be made.
+    const StagedFile probe(path.ends_with('/') ? path : path + "/", {});
+    error = probe.error();
+    return probe.written();
 }
 
 } // namespace tarnwick::platform

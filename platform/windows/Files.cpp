@@ -179,27 +179,12 @@ bool canCreateFilesIn(const std::string& path, std::uint32_t& error) {
     }
     // A folder's read-only attribute does not stop new files in it, and what
     // does (its access list, a read-only share or medium) shows only when a
-    // file is made: so a probe file is made and removed at once.
+    // file is made: so a probe file is made and removed at once, as a record
+    // would be made.
     const bool separated = path.ends_with('/') || path.ends_with('\\');
-    const std::wstring prefix = toWide(separated ? path : path + "\\");
-    static std::atomic<unsigned> next{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring probe = prefix + L".tarnwick-probe-" +
-                                   std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                   std::to_wstring(next++);
-        const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            DeleteFileW(probe.c_str());
-            return true;
-        }
-        error = GetLastError();
-        if (error != ERROR_FILE_EXISTS) {
-            return false;
-        }
-    }
-    return false;
+    const StagedFile probe(separated ? path : path + "\\", {});
+    error = probe.error();
+    return probe.written();
 }
 
 } // namespace tarnwick::platform
