@@ -336,8 +336,11 @@ TEST(Records, NoOperatorToRecordIsWrongUsage) {
     const TemporaryFile file("records nobody.csv", Header + "0,1,0\n");
     const TemporaryFile fleet("records nobody fleet.csv",
                               oneDeviceFleet(device.hostText(), file.path()));
-    const fs::path folder = freshRecordsFolder("nobody");
-    // Open to the account the run takes.
+    // Open to the account the run takes, outside the build tree, whose
+    // folders that account may not pass.
+    const TemporaryFile scratch("records nobody.out", "");
+    const fs::path folder = fs::u8path(scratch.path()).parent_path() / "records";
+    fs::create_directory(folder);
     fs::permissions(folder, fs::perms::all);
     const std::vector<std::string> single = {"write",     "--host",     device.hostText(),
                                              "--records", utf8(folder), file.path()};

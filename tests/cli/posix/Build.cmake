@@ -15,3 +15,6 @@ target_sources(cli-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/posix/AnotherLibrar
 target_compile_definitions(cli-tests PRIVATE
     ANOTHER_LIBRARY_FOLDER="$<TARGET_FILE_DIR:quorvix-meddling>")
 add_dependencies(cli-tests quorvix-meddling)
+# The library beside the copy of the program that runs under an account of
+# no one's (NoLoginName.cpp).
+target_compile_definitions(cli-tests PRIVATE QUORVIX_LIBRARY_PATH="$<TARGET_FILE:quorvix>")

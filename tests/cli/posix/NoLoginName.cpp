@@ -32,10 +32,19 @@ ProgramRun runCliWithoutLoginName(const std::vector<std::string>& args) {
     std::filesystem::permissions(folder, std::filesystem::perms::all);
     const std::string out = (folder / "out").string();
     const std::string err = (folder / "err").string();
+    // The account may not pass through the folders above the build tree (a
+    // checkout in a private temporary folder, say): the program and the
+    // library it loads run as copies, laid out as in the build tree.
+    const std::filesystem::path program = folder / "cli" / "tarnwick-cli";
+    const std::filesystem::path library = QUORVIX_LIBRARY_PATH;
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::create_directories(folder / "quorvix");
+    std::filesystem::copy_file(TARNWICK_CLI_PATH, program);
+    std::filesystem::copy_file(library, folder / "quorvix" / library.filename());
 
     // Everything the child needs is made before the fork: a test process has
     // threads, and after a fork only the system's plain calls are safe.
-    const ArgumentVector argv(TARNWICK_CLI_PATH, args);
+    const ArgumentVector argv(program.string(), args);
     std::vector<char*> envp;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "LOGNAME=", 8) != 0 && std::strncmp(*entry, "USER=", 5) != 0) {
