@@ -47,7 +47,10 @@ ProgramRun runCliWithoutLoginName(const std::vector<std::string>& args) {
     const ArgumentVector argv(program.string(), args);
     std::vector<char*> envp;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "LOGNAME=", 8) != 0 && std::strncmp(*entry, "USER=", 5) != 0) {
+        // The leak checker's suppressions (for the window's toolkit) lie in
+        // the checkout, where the account may not read them.
+        if (std::strncmp(*entry, "LOGNAME=", 8) != 0 && std::strncmp(*entry, "USER=", 5) != 0 &&
+            std::strncmp(*entry, "LSAN_OPTIONS=", 13) != 0) {
             envp.push_back(*entry);
         }
     }
