@@ -42,7 +42,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     invocation.json = line.has("json");
     for (const auto& [name, slot] :
          {std::pair{"device", &invocation.device}, std::pair{"operator", &invocation.operatorName},
-          std::pair{"records", &invocation.records}}) {
+          std::pair{"records", &invocation.records}, std::pair{"sign-key", &invocation.signKey}}) {
         if (line.has(name)) {
             *slot = line.value(name);
         }
@@ -67,6 +67,12 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                     ? "--operator takes a name, not an empty text"
                     : "no login name to record as the operator: give --operator NAME");
         }
+    }
+    if (invocation.command == "verify") {
+        return runVerify(line);
+    }
+    if (invocation.signKey && !invocation.records) {
+        return usageError("--sign-key signs records: give --records DIR");
     }
     if (invocation.command == "compare") {
         if (line.operands.size() != 3) {

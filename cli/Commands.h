@@ -5,11 +5,13 @@
 
 #include "BoundLibrary.h"
 #include "Fleet.h"
+#include "Options.h"
 #include "Report.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -20,6 +22,10 @@ constexpr int LibraryExit = 69;
 // The report or a record could not be written out (a full disk, a closed
 // pipe, a records folder that is not there).
 constexpr int OutputExit = 74;
+// verify: a chain is broken, a file is not a record or a signature fails.
+constexpr int VerifyFailedExit = 8;
+// A record was written but its signature could not be made.
+constexpr int SignatureExit = 9;
 
 // A single device's command as the command line's rules left it.
 struct Invocation {
@@ -31,6 +37,7 @@ struct Invocation {
     std::optional<std::string> device;
     std::optional<std::string> operatorName;
     std::optional<std::string> records;
+    std::optional<std::string> signKey;
 };
 
 // One line on standard error; outside text in it is already printable.
@@ -73,5 +80,11 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                     const Invocation& invocation);
 // compare OLD NEW: two runs' records side by side; reads files only.
 int runCompare(const std::string& before, const std::string& after, bool json);
+// verify DIR: every chain in the records folder and, with allowed signers,
+// every signature (VerifyCommand.cpp).
+int runVerify(const CommandLine& line);
+// Says so on standard error for each of `paths` that is a records folder
+// that does not verify; compare's warning.
+void warnUnverified(const std::vector<std::string>& paths);
 
 } // namespace tarnwick

@@ -6,6 +6,7 @@
 namespace tarnwick {
 
 int runCompare(const std::string& before, const std::string& after, bool json) {
+    warnUnverified({before, after});
     Comparison comparison;
     try {
         comparison = compareRecords(readRecordSet(before), readRecordSet(after));

@@ -85,6 +85,15 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     // record would likely be lost too.
     std::atomic<bool> recordsLost{false};
     std::vector<std::optional<std::string>> recordNames(fleet.devices.size());
+    bool unsigned_ = false;
+    const auto sign = [&](const std::optional<std::string>& saved) {
+        if (saved && invocation.signKey) {
+            if (const auto failure = signRecord(*invocation.records, *saved, *invocation.signKey)) {
+                say(printableText(*failure));
+                unsigned_ = true;
+            }
+        }
+    };
     const auto clearProgress = [&] {
         if (progressWidth != 0) {
             std::fputs(("\r" + std::string(progressWidth, ' ') + "\r").c_str(), stderr);
@@ -103,13 +112,20 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
             std::string problem;
             const std::size_t index =
                 static_cast<std::size_t>(result.device - fleet.devices.data());
-            recordNames[index] =
-                saveRecord(*invocation.records, recordStem(result.device->name, report.time),
-                           jsonReport(report), problem);
+            recordNames[index] = saveRecord(
+                *invocation.records, recordStem(result.device->name, report.time),
+                records::ChainName{false, result.device->name},
+                [&](const std::string& chain) {
+                    Report chained = report;
+                    chained.chain = chain;
+                    return jsonReport(chained);
+                },
+                problem);
             if (!recordNames[index]) {
                 say(printableText(problem) +
                     (recordsLost.exchange(true) ? "" : "; no other device is started"));
             }
+            sign(recordNames[index]);
         }
         outputFailed = !writeOut(deviceLine(result) + "\n") || outputFailed;
         if (progress && done < fleet.devices.size()) {
@@ -140,11 +156,19 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                 {device.name, device.host, deviceOutcomeText(results[i].outcome), recordNames[i]});
         }
         std::string problem;
-        if (!saveRecord(*invocation.records, recordStem("summary", summary.facts.startTime),
-                        summaryRecord(summary), problem)) {
+        const std::optional<std::string> summarySaved = saveRecord(
+            *invocation.records, recordStem("summary", summary.facts.startTime),
+            records::ChainName{true, {}},
+            [&](const std::string& chain) {
+                summary.chain = chain;
+                return summaryRecord(summary);
+            },
+            problem);
+        if (!summarySaved) {
             say(printableText(problem));
             lost = true;
         }
+        sign(summarySaved);
     }
     if (!writeOut(output) || outputFailed) {
         say("the report could not be written to standard output; " + firstLine);
@@ -154,7 +178,8 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         say(firstLine);
         return OutputExit;
     }
-    return fleetExitCode(results);
+    const int status = fleetExitCode(results);
+    return unsigned_ && status == 0 ? SignatureExit : status;
 }
 
 } // namespace tarnwick

@@ -30,6 +30,11 @@ constexpr std::array Commands = {
                "show what changed between two runs' records, each a device's\n"
                "record or a records folder: per device and range the texts and\n"
                "bits, and ranges written in one run only or in neither; no device"},
+    CommandRow{"verify", "[--allowed-signers FILE] [--json] DIR",
+               "check every chain of records in the folder DIR: name each record\n"
+               "edited, removed, reordered or inserted and each file that is not a\n"
+               "record, and show each chain's head; with --allowed-signers, check\n"
+               "each record's signature and name its signer; no device"},
 };
 
 constexpr std::array Options = {
@@ -54,7 +59,14 @@ constexpr std::array Options = {
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
               "write"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare"},
+    OptionRow{"sign-key", 0, "KEY",
+              "sign each record as it is written with the OpenSSH key KEY\n"
+              "(a private key file, or the public key of one in the agent),\n"
+              "leaving NAME.json.sig beside it",
+              "write"},
+    OptionRow{"allowed-signers", 0, "FILE", "OpenSSH's allowed signers file: who holds which key",
+              "verify"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare verify"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -78,7 +90,12 @@ constexpr std::string_view Closing =
     "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
     "compare exits with 0 when nothing differs, 6 when something does, 7 when\n"
     "files in a folder are not records and were passed over (each is named), 1\n"
-    "when a side cannot be read.\n";
+    "when a side cannot be read.\n"
+    "With --sign-key, 9 when every record was written but a signature could not\n"
+    "be made (each is named; the others' statuses come first).\n"
+    "verify exits with 0 when every chain and signature holds, 8 when anything is\n"
+    "wrong (each file is named), 1 when the folder or the allowed signers cannot\n"
+    "be read or ssh-keygen cannot be run.\n";
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),
@@ -201,7 +218,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         store(line, *option, *attached);
     }
     if (line.operands.empty()) {
-        throw UsageError("no command given: check, write, connect or compare");
+        throw UsageError("no command given: check, write, connect, compare or verify");
     }
     const std::string& command = line.operands.front();
     if (std::none_of(Commands.begin(), Commands.end(),

@@ -403,6 +403,7 @@ std::string jsonReport(const Report& report) {
     field("endTime", jsonString(facts.endTime));
     field("fileSha256", jsonOptional(facts.fileSha256, jsonString));
     field("deviceOutcome", jsonOptional(facts.deviceOutcome, jsonString));
+    field("chain", report.chain.value_or("null"));
     field("library", jsonLibrary(facts.library), true);
     return json + "}\n";
 }

@@ -73,6 +73,8 @@ struct Report {
     // The file's fault, for a bad file.
     std::optional<std::string> error;
     RecordFacts facts;
+    // The record's chain field as JSON (Chain.h); none outside a records folder.
+    std::optional<std::string> chain;
 };
 
 // The status line, as the window's caption would read after this run: from

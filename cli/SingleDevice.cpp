@@ -114,28 +114,49 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         told = true;
     };
     bool recordsLost = false;
+    bool unsigned_ = false;
     if (invocation.records) {
         // The records first: a report that cannot be printed never costs one.
         std::string problem;
         const std::string name = invocation.device.value_or(invocation.host);
+        const auto sign = [&](const std::optional<std::string>& saved) {
+            if (saved && invocation.signKey) {
+                if (const auto failure =
+                        signRecord(*invocation.records, *saved, *invocation.signKey)) {
+                    tell(printableText(*failure));
+                    unsigned_ = true;
+                }
+            }
+        };
         const std::optional<std::string> record = saveRecord(
-            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
+            *invocation.records, recordStem(name, report.time), records::ChainName{false, name},
+            [&](const std::string& chain) {
+                report.chain = chain;
+                return jsonReport(report);
+            },
+            problem);
         if (!record) {
+            report.chain.reset();
             tell(printableText(problem));
         }
+        sign(record);
         RunSummary summary;
         summary.command = report.command;
         summary.facts = report.facts;
         summary.exitCode = exitCode(report.outcome);
         summary.devices.push_back(
             {name, invocation.host, deviceOutcomeText(deviceOutcomeOf(report.outcome)), record});
-        const bool summarySaved =
-            saveRecord(*invocation.records, recordStem("summary", report.time),
-                       summaryRecord(summary), problem)
-                .has_value();
+        const std::optional<std::string> summarySaved = saveRecord(
+            *invocation.records, recordStem("summary", report.time), records::ChainName{true, {}},
+            [&](const std::string& chain) {
+                summary.chain = chain;
+                return summaryRecord(summary);
+            },
+            problem);
         if (!summarySaved) {
             tell(printableText(problem));
         }
+        sign(summarySaved);
         recordsLost = !record || !summarySaved;
     }
     const std::string output = invocation.json ? jsonReport(report) : textReport(report) + tail;
@@ -147,7 +168,11 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
     if (report.outcome == Outcome::BadFile) {
         return exitCode(report.outcome);
     }
-    return printed && !recordsLost ? exitCode(report.outcome) : OutputExit;
+    if (!printed || recordsLost) {
+        return OutputExit;
+    }
+    // A signature not made matters only after what the device got.
+    return unsigned_ && exitCode(report.outcome) == 0 ? SignatureExit : exitCode(report.outcome);
 }
 
 } // namespace tarnwick

@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # nlohmann-json, header-only: the command line reads its records with it, and
 # its tests read its reports. The build machine's copy of the headers is copied
 # into the build, so that a cross build includes them without /usr/include,

@@ -55,8 +55,8 @@ TEST(Options, EveryGnuFormReadsAlike) {
 
 TEST(Options, WrongUsageSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: check, write, connect or compare"},
-        {{"--json"}, "no command given: check, write, connect or compare"},
+        {{}, "no command given: check, write, connect, compare or verify"},
+        {{"--json"}, "no command given: check, write, connect, compare or verify"},
         {{"calibrate"}, "unknown command calibrate"},
         {{"check", "--dry-run"}, "unknown option --dry-run"},
         {{"check", "-x"}, "unknown option -x"},

@@ -43,9 +43,13 @@ namespace fs = std::filesystem;
 
 const std::string Header = "range,scale,offset\n";
 
+// The folder's files but the program's hidden ones (the folder's lock).
 std::map<std::string, std::string> recordsIn(const fs::path& folder) {
     std::map<std::string, std::string> records;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (utf8(entry.path().filename()).starts_with('.')) {
+            continue;
+        }
         records[utf8(entry.path().filename())] = contentOf(entry.path());
     }
     return records;
