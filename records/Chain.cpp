@@ -1,5 +1,6 @@
 #include "Chain.h"
 
+#include "ClientSockets.h"
 #include "Files.h"
 #include "FolderLock.h"
 #include "Sha256.h"
@@ -28,25 +29,45 @@ std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-bool isSha256(const std::string& text) {
-    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+bool isHex(const std::string& text, std::size_t digits) {
+    return text.size() == digits && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A new chain's id: 128 bits from the system's random source, else (a system
+// without one) from the first record's name and the folder.
+std::string newChainId(const std::string& folder, const std::string& stem) {
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<std::uint32_t> random = platform::randomNumber();
+        if (!random) {
+            return sha256Hex(folder + "/" + stem).substr(0, 32);
+        }
+        static constexpr char Digits[] = "0123456789abcdef";
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            id += Digits[(*random >> shift) & 0xF];
+        }
+    }
+    return id;
 }
 
 std::optional<ChainLink> linkOf(const nlohmann::json& chain) {
-    if (!chain.is_object() || chain.size() != 3) {
+    if (!chain.is_object() || chain.size() != 4) {
         return std::nullopt;
     }
+    const auto id = chain.find("id");
     const auto sequence = chain.find("sequence");
     const auto previous = chain.find("previous");
     const auto name = chain.find("name");
-    if (sequence == chain.end() || !sequence->is_number_unsigned() || previous == chain.end() ||
+    if (id == chain.end() || !id->is_string() || !isHex(id->get<std::string>(), 32) ||
+        sequence == chain.end() || !sequence->is_number_unsigned() || previous == chain.end() ||
         name == chain.end() || !name->is_string()) {
         return std::nullopt;
     }
     ChainLink link;
+    link.id = id->get<std::string>();
     link.sequence = sequence->get<std::uint64_t>();
     link.name = name->get<std::string>();
-    if (previous->is_string() && isSha256(previous->get<std::string>())) {
+    if (previous->is_string() && isHex(previous->get<std::string>(), 64)) {
         link.previous = previous->get<std::string>();
     } else if (!previous->is_null()) {
         return std::nullopt;
@@ -65,7 +86,8 @@ std::string ChainName::text() const {
 }
 
 std::string chainJson(const ChainLink& link) {
-    return "{\"sequence\": " + std::to_string(link.sequence) + ", \"previous\": " +
+    return "{\"id\": " + nlohmann::json(link.id).dump() +
+           ", \"sequence\": " + std::to_string(link.sequence) + ", \"previous\": " +
            (link.previous ? nlohmann::json(*link.previous).dump() : std::string("null")) +
            ", \"name\": " + nlohmann::json(link.name).dump() + "}";
 }
@@ -180,8 +202,11 @@ std::optional<AddedRecord> addRecord(const std::string& folder, const std::strin
     }
     ChainLink link;
     if (head) {
+        link.id = head->link->id;
         link.sequence = head->link->sequence + 1;
         link.previous = head->sha256;
+    } else {
+        link.id = newChainId(folder, stem);
     }
     const std::set<std::string> taken(files.begin(), files.end());
     // Two runs in the same second, or the same name twice: a suffix, never

@@ -10,9 +10,13 @@
 // place. There is no index to lose or to edit apart from the records.
 //
 // A record's "chain" field:
-//   {"sequence": N, "previous": "<SHA-256 of record N-1>" or null, "name": "FILE.json"}
-// N counts from 1; "name" is the file name the record was written under, so
-// that two records' contents swapped between their files show too.
+//   {"id": "<32 hex digits>", "sequence": N,
+//    "previous": "<SHA-256 of record N-1>" or null, "name": "FILE.json"}
+// The id is drawn at random for the chain's first record and carried by every
+// later one, so that a record copied in from another folder's chain shows
+// wherever it is put. N counts from 1; "name" is the file name the record was
+// written under, so that two records' contents swapped between their files
+// show too.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,7 @@ struct ChainName {
 };
 
 struct ChainLink {
+    std::string id;
     std::uint64_t sequence = 1;
     std::optional<std::string> previous; // the SHA-256 of the record before
     std::string name;                    // the record's own file name

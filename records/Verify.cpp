@@ -229,6 +229,31 @@ Verification verifyFolder(const std::string& folder,
         }
     }
     for (auto& [chain, members] : chains) {
+        // The chain's id is its first record's, else the one most of it holds;
+        // a record of another chain was copied in.
+        std::map<std::string, std::size_t> ids;
+        std::string id;
+        for (const ChainedFile* member : members) {
+            ++ids[member->link->id];
+            if (member->link->sequence == 1) {
+                id = member->link->id;
+            }
+        }
+        if (id.empty() || ids[id] * 2 <= members.size()) {
+            id = std::max_element(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
+                     return a.second < b.second;
+                 })->first;
+        }
+        std::erase_if(members, [&](const ChainedFile* member) {
+            if (member->link->id == id) {
+                return false;
+            }
+            verification.findings.push_back({member->name, Fault::Inserted,
+                                             "inserted: a record of another chain of " +
+                                                 chain.text() + " (id " + member->link->id +
+                                                 ", not " + id + ")"});
+            return true;
+        });
         verification.heads.push_back(ChainWalk(chain, members, verification.findings).walk());
     }
     std::stable_sort(verification.findings.begin(), verification.findings.end(),
