@@ -1,8 +1,10 @@
 // verify DIR: a records folder's chains and signatures checked, from the
 // files alone.
 #include "Commands.h"
+#include "Files.h"
 #include "PrintableText.h"
 #include "Report.h"
+#include "SystemError.h"
 #include "Verify.h"
 
 #include <algorithm>
@@ -14,6 +16,9 @@ namespace tarnwick {
 namespace {
 
 using records::Verification;
+
+// Far more than a lab's list of signers.
+constexpr std::size_t AllowedSignersLimit = 4 * 1024 * 1024;
 
 std::string verificationText(const Verification& verification) {
     std::string text;
@@ -48,7 +53,7 @@ std::string signatureName(records::Signature signature) {
     case records::Signature::Unsigned:
         return "unsigned";
     case records::Signature::Wrong:
-        return "wrong";
+        return "wrongly-signed";
     case records::Signature::UnknownSigner:
         return "unknown-signer";
     }
@@ -114,6 +119,19 @@ int runVerify(const CommandLine& line) {
     std::optional<std::string> allowedSigners;
     if (line.has("allowed-signers")) {
         allowedSigners = line.value("allowed-signers");
+        // Read here first: ssh-keygen would take a file it cannot read for
+        // one that names nobody, and every signer for unknown.
+        const platform::FileBytes signers =
+            platform::readRegularFile(*allowedSigners, AllowedSignersLimit);
+        if (signers.fault != platform::FileBytes::Fault::None) {
+            say(printableText("cannot read the allowed signers " + *allowedSigners + ": " +
+                              (signers.fault == platform::FileBytes::Fault::NotRegular
+                                   ? signers.what
+                               : signers.fault == platform::FileBytes::Fault::TooLarge
+                                   ? std::string("too large")
+                                   : platform::systemErrorText(signers.error))));
+            return exitCode(Outcome::BadFile);
+        }
     }
     if (!isFolder(folder)) {
         say(printableText("cannot verify " + folder + ": not a folder"));

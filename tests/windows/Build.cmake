@@ -20,6 +20,7 @@ add_subdirectory(meddling-library)
 add_subdirectory(link)
 add_subdirectory(window)
 add_subdirectory(win32)
+add_subdirectory(records)
 add_subdirectory(cli)
 add_subdirectory(packaging)
 
