@@ -91,7 +91,7 @@ TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
     std::set<std::string> synopsisCommands;
     std::string section;
     bool term = false;
-    const std::regex optionName(R"((^|[ "])\\-(\\-[a-z][a-z-]*|[a-zA-Z])\b)");
+    const std::regex optionName(R"((^|[ "])\\-(\\-[a-z][a-z\\-]*[a-z]|[a-zA-Z])\b)");
     const std::regex command(R"(^\.B tarnwick\\-cli ([a-z]+))");
     for (std::string line; std::getline(stream, line);) {
         if (line.starts_with(".SH ")) {
