@@ -123,8 +123,9 @@ TEST(Chain, EachTamperingIsNamedByVerify) {
     EXPECT_EQ(head.at("sha256"), sha256Hex(contentOf(base / d.back())));
     EXPECT_EQ(report.at("chains").at(1).at("chain"), "summary");
     EXPECT_EQ(report.at("chains").at(1).at("records"), 3);
-    const ProgramRun text = runCli({"verify", utf8(base)});
+    ProgramRun text = runCli({"verify", utf8(base)});
     EXPECT_EQ(text.exitStatus, 0);
+    std::erase(text.out, '\r');
     EXPECT_NE(text.out.find("device d: 3 records, head " + sha256Hex(contentOf(base / d.back())) +
                             " " + d.back() + "\n"),
               std::string::npos)
