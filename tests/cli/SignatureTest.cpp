@@ -35,6 +35,13 @@ namespace fs = std::filesystem;
 const std::string Keygen = SSH_KEYGEN_PATH;
 const std::string Calibration = "range,scale,offset\n2,1.25,-0.5\n";
 
+// A path with '/' between its names on every system: the Linux ssh-keygen that
+// the Windows build's tests run under Wine takes no other.
+std::string slashed(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 struct Signed {
     std::string signature;
     std::string signer; // "" for none
@@ -62,9 +69,9 @@ protected:
     std::string key(const std::string& name) {
         const fs::path path = keys_ / name;
         const platform::ProgramRun made = platform::runProgram(
-            Keygen, {"-q", "-t", "ed25519", "-N", "", "-C", name, "-f", utf8(path)});
+            Keygen, {"-q", "-t", "ed25519", "-N", "", "-C", name, "-f", slashed(path)});
         EXPECT_EQ(made.exitStatus, 0) << made.output;
-        return utf8(path);
+        return slashed(path);
     }
 
     // An allowed signers file: each identity with its key's public half.
@@ -77,13 +84,13 @@ protected:
         }
         const fs::path path = keys_ / "allowed_signers";
         std::ofstream(path, std::ios::binary) << text;
-        return utf8(path);
+        return slashed(path);
     }
 
     ProgramRun write(const fs::path& folder, const std::string& signKey) {
         return runCli({"write", "--host", device_.hostText(), "--device", "d", "--operator",
-                       "Ann Example", "--records", utf8(folder), "--sign-key", signKey,
-                       utf8(keys_ / "cal.csv")});
+                       "Ann Example", "--records", slashed(folder), "--sign-key", signKey,
+                       slashed(keys_ / "cal.csv")});
     }
 
     // verify --json with the allowed signers: its status and each record's
@@ -91,7 +98,7 @@ protected:
     std::map<std::string, Signed> verify(const fs::path& folder, const std::string& signers,
                                          int& status) {
         const ProgramRun run =
-            runCli({"verify", "--allowed-signers", signers, "--json", utf8(folder)});
+            runCli({"verify", "--allowed-signers", signers, "--json", slashed(folder)});
         status = run.exitStatus;
         std::map<std::string, Signed> records;
         const nlohmann::json report = readJson(run.out);
@@ -132,10 +139,10 @@ TEST_F(Signatures, EachRecordIsNamedGoodUnknownOrUnsigned) {
     EXPECT_EQ(good.exitStatus, 0) << good.err;
     EXPECT_EQ(write(folder, eve).exitStatus, 0);
     // A key that cannot sign: the record is written all the same.
-    const std::string missing = utf8(keys_ / "no-such-key");
+    const std::string missing = slashed(keys_ / "no-such-key");
     const ProgramRun unsignedRun = write(folder, missing);
     EXPECT_EQ(unsignedRun.exitStatus, 9) << unsignedRun.err;
-    EXPECT_NE(unsignedRun.err.find("cannot sign the record " + utf8(folder) + "/d-"),
+    EXPECT_NE(unsignedRun.err.find("cannot sign the record " + slashed(folder) + "/d-"),
               std::string::npos)
         << unsignedRun.err;
     EXPECT_NE(unsignedRun.err.find("with " + missing + ": "), std::string::npos) << unsignedRun.err;
@@ -160,7 +167,8 @@ TEST_F(Signatures, EachRecordIsNamedGoodUnknownOrUnsigned) {
             EXPECT_EQ(found.operatorName, signature.operatorName);
         }
     }
-    const ProgramRun text = runCli({"verify", "--allowed-signers", signers, utf8(folder)});
+    ProgramRun text = runCli({"verify", "--allowed-signers", signers, slashed(folder)});
+    std::erase(text.out, '\r');
     EXPECT_NE(text.out.find(": signed by ann@lab.example, operator Ann Example\n"),
               std::string::npos)
         << text.out;
@@ -168,13 +176,12 @@ TEST_F(Signatures, EachRecordIsNamedGoodUnknownOrUnsigned) {
         << text.out;
     EXPECT_NE(text.out.find(": unsigned\n"), std::string::npos) << text.out;
     // The chains hold whoever signed.
-    EXPECT_EQ(runCli({"verify", utf8(folder)}).exitStatus, 0);
+    EXPECT_EQ(runCli({"verify", slashed(folder)}).exitStatus, 0);
     // An allowed signers file that cannot be read makes no signer unknown.
-    const ProgramRun unread = runCli(
-        {"verify", "--allowed-signers", utf8(keys_ / "no-such-list"), utf8(folder)});
+    const ProgramRun unread =
+        runCli({"verify", "--allowed-signers", slashed(keys_ / "no-such-list"), slashed(folder)});
     EXPECT_EQ(unread.exitStatus, 1);
-    EXPECT_NE(unread.err.find("cannot read the allowed signers "), std::string::npos)
-        << unread.err;
+    EXPECT_NE(unread.err.find("cannot read the allowed signers "), std::string::npos) << unread.err;
     EXPECT_EQ(device_.waitForWrites(3).size(), 3u);
 }
 
@@ -219,7 +226,7 @@ TEST_F(Signatures, ASignatureSwappedBetweenTwoRecordsIsWrong) {
 TEST_F(Signatures, AKeyHeldInAnAgentSigns) {
     const std::string ann = key("ann");
     const std::string signers = allowed({{"ann@lab.example", ann}});
-    const std::string socket = utf8(keys_ / "agent.socket");
+    const std::string socket = slashed(keys_ / "agent.socket");
     std::vector<std::string> words = {"ssh-agent", "-D", "-a", socket};
     std::vector<char*> argv;
     for (std::string& word : words) {

@@ -67,35 +67,32 @@ TEST(RecordsFolder, ThreadsAddingToOneChainAtOnceKeepItWhole) {
     fs::remove_all(folder);
 }
 
-TEST(Programs, ArgumentsAndInputReachTheProgramAsGiven) {
+TEST(Programs, ArgumentsInputAndStatusAreAsGiven) {
     // Spaces, quotes, backslashes before a quote and at the end, an empty
     // argument, a shell's metacharacters and a leading dash: each one word.
     const std::vector<std::string> words = {
-        "two words", "a \"quoted\" one", "ends in \\", "back\\\\slash \\\" quote",
-        "",          "$HOME;|*`x`",      "-n"};
-    std::vector<std::string> arguments = {"[%s]\\n"};
+        "two words", "a \"quoted\" one",   "ends in \\", "back\\\\slash \\\" quote",
+        "",          "$HOME;|*`x` %PATH%", "-n",         "\xc3\xa9t\xc3\xa9"};
+    std::vector<std::string> arguments = {"3"};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    const platform::ProgramRun printed = platform::runProgram("/usr/bin/printf", arguments);
-    ASSERT_TRUE(printed.started) << printed.error;
-    EXPECT_EQ(printed.exitStatus, 0);
+    const fs::path folder = freshFolder("input");
+    const std::string content = "line one\nline \"two\"\n";
+    std::ofstream(folder / "input.txt", std::ios::binary) << content;
+    const platform::ProgramRun run =
+        platform::runProgram(ARGUMENT_ECHO_PATH, arguments, utf8(folder / "input.txt"));
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_EQ(run.exitStatus, 3);
     std::string expected;
     for (const std::string& word : words) {
         expected += "[" + word + "]\n";
     }
-    EXPECT_EQ(printed.output, expected);
-
-    const fs::path folder = freshFolder("input");
-    const std::string content = "line one\nline \"two\"\n";
-    std::ofstream(folder / "input.txt", std::ios::binary) << content;
-    const platform::ProgramRun copied =
-        platform::runProgram("/usr/bin/cat", {}, utf8(folder / "input.txt"));
-    EXPECT_EQ(copied.exitStatus, 0);
-    EXPECT_EQ(copied.output, content);
-    // What the program says on standard error is kept with its status.
-    const platform::ProgramRun refused =
-        platform::runProgram("/usr/bin/cat", {utf8(folder / "missing.txt")});
-    EXPECT_NE(refused.exitStatus, 0);
-    EXPECT_NE(refused.output.find("missing.txt"), std::string::npos) << refused.output;
+    std::string output = run.output;
+    std::erase(output, '\r');
+    EXPECT_EQ(output, expected + content + "said on standard error\n");
+    // No input file: an empty input, not this process's.
+    const platform::ProgramRun alone = platform::runProgram(ARGUMENT_ECHO_PATH, {"0"});
+    EXPECT_EQ(alone.exitStatus, 0);
+    EXPECT_EQ(alone.output.substr(0, alone.output.find_first_of("\r\n")), "said on standard error");
     const platform::ProgramRun missing = platform::runProgram(utf8(folder / "no-such-program"), {});
     EXPECT_FALSE(missing.started);
     EXPECT_NE(missing.error, 0u);
