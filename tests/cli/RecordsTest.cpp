@@ -242,6 +242,10 @@ TEST(Records, WrongUsageOfTheRecordOptions) {
         {"check", "--device", "d", file.path()},
         {"connect", "--host", "127.0.0.1", "--operator", "o"},
         {"write", "--fleet", fleet.path(), "--device", "d"},
+        // A signature is of a record: none without --records.
+        {"write", "--host", "127.0.0.1", "--sign-key", "k", file.path()},
+        {"verify", "--sign-key", "k", "r"},
+        {"verify", "--allowed-signers", "a"},
     };
     for (const auto& args : usages) {
         const ProgramRun run = runCli(args);

@@ -190,7 +190,12 @@ TEST_F(Signatures, ASignatureSwappedBetweenTwoRecordsIsWrong) {
     const std::string signers = allowed({{"ann@lab.example", ann}});
     const fs::path folder = freshRecordsFolder("signed-swapped");
     ASSERT_EQ(write(folder, ann).exitStatus, 0);
-    ASSERT_EQ(write(folder, ann).exitStatus, 0);
+    // A fleet's records are signed as a single write's are.
+    std::ofstream(keys_ / "fleet.csv", std::ios::binary)
+        << oneDeviceFleet(device_.hostText(), slashed(keys_ / "cal.csv"));
+    const ProgramRun fleet = runCli({"write", "--fleet", slashed(keys_ / "fleet.csv"), "--records",
+                                     slashed(folder), "--sign-key", ann});
+    ASSERT_EQ(fleet.exitStatus, 0) << fleet.err;
     int status = -1;
     EXPECT_EQ(verify(folder, signers, status).size(), 4u);
     EXPECT_EQ(status, 0);
