@@ -84,11 +84,12 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     // A record that could not be written starts no other device: its
     // record would likely be lost too.
     std::atomic<bool> recordsLost{false};
-    std::vector<std::optional<std::string>> recordNames(fleet.devices.size());
+    std::vector<std::optional<records::AddedRecord>> recordNames(fleet.devices.size());
     bool unsigned_ = false;
-    const auto sign = [&](const std::optional<std::string>& saved) {
+    const auto sign = [&](const std::optional<records::AddedRecord>& saved) {
         if (saved && invocation.signKey) {
-            if (const auto failure = signRecord(*invocation.records, *saved, *invocation.signKey)) {
+            if (const auto failure =
+                    signRecord(*invocation.records, saved->name, *invocation.signKey)) {
                 say(printableText(*failure));
                 unsigned_ = true;
             }
@@ -153,10 +154,12 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         for (std::size_t i = 0; i < results.size(); ++i) {
             const FleetDevice& device = fleet.devices[i];
             summary.devices.push_back(
-                {device.name, device.host, deviceOutcomeText(results[i].outcome), recordNames[i]});
+                {device.name, device.host, deviceOutcomeText(results[i].outcome),
+                 recordNames[i] ? std::optional(recordNames[i]->name) : std::nullopt,
+                 recordNames[i] ? std::optional(recordNames[i]->sha256) : std::nullopt});
         }
         std::string problem;
-        const std::optional<std::string> summarySaved = saveRecord(
+        const std::optional<records::AddedRecord> summarySaved = saveRecord(
             *invocation.records, recordStem("summary", summary.facts.startTime),
             records::ChainName{true, {}},
             [&](const std::string& chain) {

@@ -34,16 +34,10 @@ std::string recordStem(const std::string& name, const std::string& utcTime) {
     return stem;
 }
 
-std::optional<std::string> saveRecord(const std::string& folder, const std::string& stem,
-                                      const records::ChainName& chain,
-                                      const std::function<std::string(const std::string&)>& content,
-                                      std::string& problem) {
-    const std::optional<records::AddedRecord> added =
-        records::addRecord(folder, stem, chain, content, problem);
-    if (!added) {
-        return std::nullopt;
-    }
-    return added->name;
+std::optional<records::AddedRecord>
+saveRecord(const std::string& folder, const std::string& stem, const records::ChainName& chain,
+           const std::function<std::string(const std::string&)>& content, std::string& problem) {
+    return records::addRecord(folder, stem, chain, content, problem);
 }
 
 std::optional<std::string> signRecord(const std::string& folder, const std::string& name,
@@ -64,10 +58,13 @@ std::string summaryRecord(const RunSummary& summary) {
         const SummaryEntry& entry = summary.devices[i];
         ++counts[entry.outcome];
         devices += i == 0 ? "\n" : ",\n";
-        devices += "    {\"device\": " + jsonString(entry.device) +
-                   ", \"host\": " + jsonString(entry.host) +
-                   ", \"outcome\": " + jsonString(entry.outcome) + ", \"record\": " +
-                   (entry.record ? jsonString(*entry.record) : std::string("null")) + "}";
+        devices +=
+            "    {\"device\": " + jsonString(entry.device) +
+            ", \"host\": " + jsonString(entry.host) +
+            ", \"outcome\": " + jsonString(entry.outcome) +
+            ", \"record\": " + (entry.record ? jsonString(*entry.record) : std::string("null")) +
+            ", \"sha256\": " + (entry.sha256 ? jsonString(*entry.sha256) : std::string("null")) +
+            "}";
     }
     devices += summary.devices.empty() ? "]" : "\n  ]";
     std::string countText = "{";

@@ -27,10 +27,9 @@ std::string recordStem(const std::string& name, const std::string& utcTime);
 // `folder` as STEM.json, or STEM-2.json and on when that is taken, as the next
 // record of `chain`. Returns the file's name; on failure none, and `problem`
 // says why.
-std::optional<std::string> saveRecord(const std::string& folder, const std::string& stem,
-                                      const records::ChainName& chain,
-                                      const std::function<std::string(const std::string&)>& content,
-                                      std::string& problem);
+std::optional<records::AddedRecord>
+saveRecord(const std::string& folder, const std::string& stem, const records::ChainName& chain,
+           const std::function<std::string(const std::string&)>& content, std::string& problem);
 
 // Signs the record `name` in `folder` with `key`, leaving NAME.json.sig beside
 // it. None when it was made; else what to say, the record kept.
@@ -42,6 +41,7 @@ struct SummaryEntry {
     std::string host;
     std::string outcome;
     std::optional<std::string> record; // the device record's file name
+    std::optional<std::string> sha256; // and the SHA-256 of its bytes
 };
 
 struct RunSummary {

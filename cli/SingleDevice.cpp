@@ -119,16 +119,16 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         // The records first: a report that cannot be printed never costs one.
         std::string problem;
         const std::string name = invocation.device.value_or(invocation.host);
-        const auto sign = [&](const std::optional<std::string>& saved) {
+        const auto sign = [&](const std::optional<records::AddedRecord>& saved) {
             if (saved && invocation.signKey) {
                 if (const auto failure =
-                        signRecord(*invocation.records, *saved, *invocation.signKey)) {
+                        signRecord(*invocation.records, saved->name, *invocation.signKey)) {
                     tell(printableText(*failure));
                     unsigned_ = true;
                 }
             }
         };
-        const std::optional<std::string> record = saveRecord(
+        const std::optional<records::AddedRecord> record = saveRecord(
             *invocation.records, recordStem(name, report.time), records::ChainName{false, name},
             [&](const std::string& chain) {
                 report.chain = chain;
@@ -144,9 +144,11 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         summary.command = report.command;
         summary.facts = report.facts;
         summary.exitCode = exitCode(report.outcome);
-        summary.devices.push_back(
-            {name, invocation.host, deviceOutcomeText(deviceOutcomeOf(report.outcome)), record});
-        const std::optional<std::string> summarySaved = saveRecord(
+        summary.devices.push_back({name, invocation.host,
+                                   deviceOutcomeText(deviceOutcomeOf(report.outcome)),
+                                   record ? std::optional(record->name) : std::nullopt,
+                                   record ? std::optional(record->sha256) : std::nullopt});
+        const std::optional<records::AddedRecord> summarySaved = saveRecord(
             *invocation.records, recordStem("summary", report.time), records::ChainName{true, {}},
             [&](const std::string& chain) {
                 summary.chain = chain;

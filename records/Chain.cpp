@@ -132,6 +132,18 @@ ChainedFile readChainedFile(const std::string& path, const std::string& name) {
             }
         }
     }
+    if (const auto devices = json.find("devices");
+        file.chain.summary && devices != json.end() && devices->is_array()) {
+        for (const nlohmann::json& device : *devices) {
+            const auto record = device.find("record");
+            const auto sha256 = device.find("sha256");
+            if (device.is_object() && record != device.end() && record->is_string() &&
+                sha256 != device.end() && sha256->is_string() &&
+                isHex(sha256->get<std::string>(), 64)) {
+                file.pinned.emplace_back(record->get<std::string>(), sha256->get<std::string>());
+            }
+        }
+    }
     if (const auto who = json.find("operator"); who != json.end() && who->is_string()) {
         file.operatorName = who->get<std::string>();
     }

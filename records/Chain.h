@@ -7,7 +7,9 @@
 // holds: a device record by its device's name (its host when it has none), a
 // summary by being one. The chain's head is found by reading the folder's
 // records of that chain, under the folder's lock: the one with the highest
-// place. There is no index to lose or to edit apart from the records.
+// place. There is no index to lose or to edit apart from the records. A
+// summary also names the SHA-256 of each record its run wrote, which holds a
+// chain's last record, which no later one names, to it.
 //
 // A record's "chain" field:
 //   {"id": "<32 hex digits>", "sequence": N,
@@ -64,6 +66,8 @@ struct ChainedFile {
     std::optional<ChainLink> link;
     std::string reason; // why it is not a record
     std::optional<std::string> operatorName;
+    // For a run's summary: each device record it names, with its SHA-256.
+    std::vector<std::pair<std::string, std::string>> pinned;
 };
 
 // Reads one file of a folder.

@@ -256,6 +256,44 @@ Verification verifyFolder(const std::string& folder,
         });
         verification.heads.push_back(ChainWalk(chain, members, verification.findings).walk());
     }
+    // A summary holds the SHA-256 of each record its run wrote: the last
+    // record of a chain, which no later record names, is held to it too.
+    std::map<std::string, const ChainedFile*> byName;
+    std::set<std::string> hashes;
+    for (const ChainedFile& file : files) {
+        byName[file.name] = &file;
+        hashes.insert(file.sha256);
+    }
+    std::set<std::pair<std::string, Fault>> named;
+    for (const Finding& finding : verification.findings) {
+        named.emplace(finding.file, finding.fault);
+    }
+    const auto add = [&](const std::string& file, Fault fault, std::string text) {
+        if (named.emplace(file, fault).second) {
+            verification.findings.push_back({file, fault, std::move(text)});
+        }
+    };
+    for (const ChainedFile& summary : files) {
+        for (const auto& [name, sha256] : summary.pinned) {
+            // Found under another name: a record moved, named as reordered.
+            if (hashes.contains(sha256)) {
+                continue;
+            }
+            const auto found = byName.find(name);
+            if (found == byName.end()) {
+                // A file there that is not a record is named as such already.
+                if (present.contains(name)) {
+                    continue;
+                }
+                add(name, Fault::Removed,
+                    "removed: the run's summary " + summary.name + " names it");
+            } else {
+                add(name, Fault::Edited,
+                    "edited: its SHA-256 is not the one the run's summary " + summary.name +
+                        " names");
+            }
+        }
+    }
     std::stable_sort(verification.findings.begin(), verification.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.file < b.file; });
     return verification;

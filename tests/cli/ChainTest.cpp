@@ -145,10 +145,19 @@ TEST(Chain, EachTamperingIsNamedByVerify) {
              writeFile(folder / d[1], content);
              return Findings{{d[1], "edited"}};
          }},
+        {"the last record edited, which only its run's summary names",
+         [&](const fs::path& folder) {
+             std::string content = contentOf(folder / d[2]);
+             const std::size_t at = content.find("\"scaleText\": \"1.5\"");
+             content[at + 15] = '7';
+             writeFile(folder / d[2], content);
+             return Findings{{d[2], "edited"}};
+         }},
         {"a record removed",
          [&](const fs::path& folder) {
+             // The gap in the chain, and the record its run's summary names.
              fs::remove(folder / d[1]);
-             return Findings{{d[2], "removed"}};
+             return Findings{{d[2], "removed"}, {d[1], "removed"}};
          }},
         {"two swapped",
          [&](const fs::path& folder) {
@@ -178,7 +187,7 @@ TEST(Chain, EachTamperingIsNamedByVerify) {
              nlohmann::json stripped = readJson(contentOf(folder / d[2]));
              stripped.erase("chain");
              writeFile(folder / d[2], stripped.dump(2) + "\n");
-             return Findings{{d[2], "unchained"}};
+             return Findings{{d[2], "unchained"}, {d[2], "edited"}};
          }},
         {"a file that is not a record",
          [&](const fs::path& folder) {

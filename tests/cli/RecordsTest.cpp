@@ -141,7 +141,8 @@ TEST(Records, ASingleWriteLeavesItsRecordAndASummary) {
     EXPECT_EQ(summary.at("devices"), nlohmann::json::array({{{"device", "bench 7:A"},
                                                              {"host", device.hostText()},
                                                              {"outcome", "refused"},
-                                                             {"record", deviceName}}}));
+                                                             {"record", deviceName},
+                                                             {"sha256", sha256Hex(deviceText)}}}));
     expectRunFacts(summary, "Åsa Lind");
 }
 
