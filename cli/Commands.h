@@ -58,9 +58,6 @@ bool recordsFolderUsable(const std::optional<std::string>& folder);
 // the reason said, when it cannot be used.
 std::optional<BoundLibrary> bindDeviceLibrary();
 
-// What a run came to in the outcome's terms, whatever the report shows.
-Outcome outcomeOf(const UpdateOutcome& update);
-
 // check FILE, connect, write FILE: one device (SingleDevice.h).
 int runCheck(const Invocation& invocation);
 int runConnect(const Invocation& invocation);

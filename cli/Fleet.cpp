@@ -127,7 +127,7 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
     result.device = &device;
     result.connection = connectDevice(library, hooks.hostText(device.host));
     if (!result.connection.connected()) {
-        result.outcome = DeviceOutcome::NotReached;
+        result.outcome = Outcome::ConnectFailed;
         return result;
     }
     bool stopped = false;
@@ -139,21 +139,10 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
         writeRange(library, result.connection.handle, values, result.update);
     }
     disconnectDevice(library, result.connection.handle);
-    if (result.update.mustWriteAgain()) {
-        result.outcome = DeviceOutcome::Unconfirmed;
-    } else if (stopped) {
-        result.outcome = DeviceOutcome::Interrupted;
-    } else if (result.update.count(WriteKind::Refused) != 0) {
-        result.outcome = DeviceOutcome::Refused;
-    } else {
-        result.outcome = DeviceOutcome::Written;
-    }
+    result.outcome = stopped && !result.update.mustWriteAgain() ? Outcome::Interrupted
+                                                                : outcomeOf(result.update);
     return result;
 }
-
-constexpr std::array OutcomeOrder = {DeviceOutcome::Written,     DeviceOutcome::Refused,
-                                     DeviceOutcome::Unconfirmed, DeviceOutcome::NotReached,
-                                     DeviceOutcome::Interrupted, DeviceOutcome::NotStarted};
 
 } // namespace
 
@@ -162,24 +151,6 @@ Fleet readFleet(const std::string& path) {
     readCsvRows(fleetFileContent(path), path, FleetHeader, "devices",
                 [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); });
     return rows.take();
-}
-
-const char* deviceOutcomeText(DeviceOutcome outcome) {
-    switch (outcome) {
-    case DeviceOutcome::Written:
-        return "written";
-    case DeviceOutcome::Refused:
-        return "refused";
-    case DeviceOutcome::Unconfirmed:
-        return "unconfirmed";
-    case DeviceOutcome::NotReached:
-        return "not reached";
-    case DeviceOutcome::Interrupted:
-        return "interrupted";
-    case DeviceOutcome::NotStarted:
-        break;
-    }
-    return "not started";
 }
 
 std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const DeviceLibrary& library,
@@ -220,19 +191,19 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Devi
 std::string deviceLine(const DeviceResult& result) {
     const FleetDevice& device = *result.device;
     std::string line = printableText(device.name) + "  " + printableText(device.host) + "  " +
-                       deviceOutcomeText(result.outcome);
+                       outcomeText(result.outcome);
     std::string details;
     const auto add = [&](const std::string& text) {
         details += (details.empty() ? "" : "; ") + text;
     };
     switch (result.outcome) {
-    case DeviceOutcome::NotReached: {
+    case Outcome::ConnectFailed: {
         const std::uint32_t error = result.connection.lastError;
         add("could not connect: " + printableText(platform::systemErrorText(error)) + " (error " +
             std::to_string(error) + "); nothing was sent");
         break;
     }
-    case DeviceOutcome::NotStarted:
+    case Outcome::NotStarted:
         add("stopped before its turn; nothing was sent");
         break;
     default:
@@ -258,19 +229,19 @@ std::string deviceLine(const DeviceResult& result) {
 
 std::string fleetSummary(const std::vector<DeviceResult>& results) {
     std::string counts;
-    for (const DeviceOutcome outcome : OutcomeOrder) {
+    for (const OutcomeRow& row : outcomeTable()) {
+        const Outcome outcome = row.outcome;
         const auto n = std::count_if(results.begin(), results.end(),
                                      [&](const DeviceResult& r) { return r.outcome == outcome; });
         if (n != 0) {
-            counts +=
-                (counts.empty() ? "" : ", ") + std::to_string(n) + " " + deviceOutcomeText(outcome);
+            counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + outcomeText(outcome);
         }
     }
     std::string text = std::to_string(results.size()) +
                        (results.size() == 1 ? " device: " : " devices: ") + counts + "\n";
     std::string names;
     for (const DeviceResult& result : results) {
-        if (result.outcome != DeviceOutcome::Written) {
+        if (result.outcome != Outcome::Written) {
             names += (names.empty() ? "" : ", ") + printableText(result.device->name);
         }
     }
@@ -283,21 +254,11 @@ std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attenti
 }
 
 int fleetExitCode(const std::vector<DeviceResult>& results) {
-    const auto met = [&](std::initializer_list<DeviceOutcome> outcomes) {
-        return std::any_of(results.begin(), results.end(), [&](const DeviceResult& r) {
-            return std::find(outcomes.begin(), outcomes.end(), r.outcome) != outcomes.end();
-        });
-    };
-    if (met({DeviceOutcome::Unconfirmed})) {
-        return 4;
+    Outcome worst = Outcome::Written;
+    for (const DeviceResult& result : results) {
+        worst = worseOutcome(worst, result.outcome);
     }
-    if (met({DeviceOutcome::Refused})) {
-        return 3;
-    }
-    if (met({DeviceOutcome::Interrupted, DeviceOutcome::NotStarted})) {
-        return 5;
-    }
-    return met({DeviceOutcome::NotReached}) ? 2 : 0;
+    return exitCode(worst);
 }
 
 } // namespace tarnwick

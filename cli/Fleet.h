@@ -8,6 +8,7 @@
 
 #include "CalibrationFile.h"
 #include "DeviceCalls.h"
+#include "Outcomes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -40,22 +41,9 @@ struct Fleet {
 // bad calibration file, its own file and line follow.
 Fleet readFleet(const std::string& path);
 
-// What one device came to, from best to worst as a technician sees it.
-enum class DeviceOutcome {
-    Written,     // every range of its file was taken
-    Refused,     // the device refused one or more ranges and took the others
-    Unconfirmed, // the connection failed during the write; write again
-    NotReached,  // the connection failed; nothing was sent
-    Interrupted, // a stop (Ctrl+C) came while it was written: later ranges not sent
-    NotStarted,  // a stop came before its turn; nothing was sent
-};
-
-// "written", "refused", "unconfirmed", "not reached", "interrupted", "not started".
-const char* deviceOutcomeText(DeviceOutcome outcome);
-
 struct DeviceResult {
     const FleetDevice* device = nullptr;
-    DeviceOutcome outcome = DeviceOutcome::NotStarted;
+    Outcome outcome = Outcome::NotStarted;
     ConnectOutcome connection;
     // The ranges tried, in order.
     UpdateOutcome update;
@@ -86,8 +74,8 @@ std::string deviceLine(const DeviceResult& result);
 std::string fleetSummary(const std::vector<DeviceResult>& results);
 // The devices finished so far and how many need attention, for a progress line.
 std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention);
-// 0 when every device was written; else the first of 4 (unconfirmed), 3
-// (refused), 5 (interrupted or not started), 2 (not reached) that was met.
+// The exit status of the worst outcome met, by the outcomes' ranks; 0 when
+// every device was written.
 int fleetExitCode(const std::vector<DeviceResult>& results);
 
 } // namespace tarnwick

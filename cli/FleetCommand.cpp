@@ -30,15 +30,15 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
         report.outcome = Outcome::ConnectFailed;
     } else {
         report.update = result.update;
-        report.outcome = result.outcome == DeviceOutcome::Interrupted ? Outcome::Interrupted
-                                                                      : outcomeOf(result.update);
+        report.outcome = result.outcome == Outcome::Interrupted ? Outcome::Interrupted
+                                                                : outcomeOf(result.update);
     }
     report.facts = runFacts;
     report.facts.device = device.name;
     report.facts.startTime = report.time;
     report.facts.endTime = utcText(result.ended);
     report.facts.fileSha256 = device.fileSha256;
-    report.facts.deviceOutcome = deviceOutcomeText(result.outcome);
+    report.facts.deviceOutcome = outcomeText(result.outcome);
     return report;
 }
 
@@ -96,7 +96,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     hooks.stopRequested = [&] { return platform::interruptRequested() || recordsLost.load(); };
     hooks.finished = [&](const DeviceResult& result) {
         ++done;
-        attention += result.outcome == DeviceOutcome::Written ? 0 : 1;
+        attention += result.outcome == Outcome::Written ? 0 : 1;
         clearProgress();
         if (invocation.records) {
             const Report report = deviceReport(result, summary.facts);
@@ -123,7 +123,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     clearProgress();
     std::string output;
     for (const DeviceResult& result : results) {
-        if (result.outcome == DeviceOutcome::NotStarted) {
+        if (result.outcome == Outcome::NotStarted) {
             output += deviceLine(result) + "\n";
         }
     }
@@ -137,7 +137,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         for (std::size_t i = 0; i < results.size(); ++i) {
             const FleetDevice& device = fleet.devices[i];
             summary.devices.push_back(
-                {device.name, device.host, deviceOutcomeText(results[i].outcome), recordNames[i]});
+                {device.name, device.host, outcomeText(results[i].outcome), recordNames[i]});
         }
         std::string problem;
         if (!saveRecord(*invocation.records, recordStem("summary", summary.facts.startTime),

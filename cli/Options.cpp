@@ -1,5 +1,8 @@
 #include "Options.h"
 
+#include "Commands.h"
+#include "Compare.h"
+#include "Outcomes.h"
 #include "RangeTable.h"
 
 #include <algorithm>
@@ -62,23 +65,20 @@ constexpr std::array Options = {
 constexpr std::string_view Closing =
     "FILE is UTF-8 CSV: the header \"range,scale,offset\", then one row per range\n"
     "code {codes}, each at most once; '#' starts a comment line; '.' is the\n"
-    "decimal separator. Ranges not in the file are not written.\n"
-    "\n"
-    "Exit status: 0 written (check: the file is good); 1 the file or an entry is\n"
-    "bad, nothing sent; 2 the connection failed, nothing sent; 3 the device\n"
-    "refused one or more ranges, the others written; 4 the connection failed\n"
-    "during the write: a range is unconfirmed (the device may hold the new or the\n"
-    "old values) and the ranges after it were not sent, or a device library that\n"
-    "is not our stand-in failed a range, so write again; 5 stopped by Ctrl+C (or\n"
-    "SIGTERM, SIGHUP, the console closing) before every range or device was\n"
-    "written, its records kept; 64 wrong usage (also --records with no\n"
-    "--operator and no login name); 69 the device library cannot be loaded,\n"
-    "nothing sent; 74 the report or a record could not be written (standard\n"
-    "error still says what the device got and names each record not written).\n"
-    "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
-    "compare exits with 0 when nothing differs, 6 when something does, 7 when\n"
-    "files in a folder are not records and were passed over (each is named), 1\n"
-    "when a side cannot be read.\n";
+    "decimal separator. Ranges not in the file are not written.\n";
+
+constexpr std::array Exits = {
+    ExitRow{RecordsDifferExit,
+            "compare: the records differ (0 when nothing differs, 1 when a side\n"
+            "cannot be read)"},
+    ExitRow{FilesPassedOverExit,
+            "compare: files in a folder are not records and were passed over,\n"
+            "each named"},
+    ExitRow{UsageExit, "wrong usage (also --records with no --operator and no login name)"},
+    ExitRow{LibraryExit, "the device library cannot be loaded, nothing sent"},
+    ExitRow{OutputExit, "the report or a record could not be written (standard error\n"
+                        "still says what the device got and names each record not written)"},
+};
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),
@@ -138,10 +138,71 @@ std::string indented(std::string_view text, std::size_t indent) {
     return out;
 }
 
+// Every exit status with what it says, the outcomes' first; an outcome's
+// status that another row says too reads "0  written; check: the file is good".
+std::string exitStatusText() {
+    std::vector<ExitRow> rows;
+    for (const OutcomeRow& outcome : outcomeTable()) {
+        const auto same = std::find_if(rows.begin(), rows.end(), [&](const ExitRow& row) {
+            return row.status == outcome.exitStatus;
+        });
+        if (same == rows.end()) {
+            rows.push_back({outcome.exitStatus, outcome.meaning});
+        }
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const ExitRow& a, const ExitRow& b) { return a.status < b.status; });
+    rows.insert(rows.end(), Exits.begin(), Exits.end());
+    constexpr std::size_t column = 6;
+    std::string text = "Exit status:\n";
+    for (const ExitRow& row : rows) {
+        std::string meaning;
+        for (const OutcomeRow& outcome : outcomeTable()) {
+            if (outcome.exitStatus == row.status && !outcome.meaning.empty()) {
+                meaning += (meaning.empty() ? "" : "; ") + std::string(outcome.meaning);
+            }
+        }
+        if (meaning.empty()) {
+            meaning = row.meaning;
+        }
+        std::string left = "  " + std::to_string(row.status);
+        left.resize(column, ' ');
+        text += left + indented(meaning, column) + "\n";
+    }
+    std::string order;
+    for (const int status : fleetStatusOrder()) {
+        order += (order.empty() ? "" : ", ") + std::to_string(status);
+    }
+    return text + "A fleet exits with the first of " + order +
+           " that it met\n(1: a bad file, found before any device is touched).\n";
+}
+
 } // namespace
+
+std::vector<int> fleetStatusOrder() {
+    std::vector<const OutcomeRow*> ranked;
+    for (const OutcomeRow& outcome : outcomeTable()) {
+        if (outcome.rank > 0) {
+            ranked.push_back(&outcome);
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const OutcomeRow* a, const OutcomeRow* b) { return a->rank > b->rank; });
+    std::vector<int> statuses;
+    for (const OutcomeRow* outcome : ranked) {
+        if (std::find(statuses.begin(), statuses.end(), outcome->exitStatus) == statuses.end()) {
+            statuses.push_back(outcome->exitStatus);
+        }
+    }
+    return statuses;
+}
 
 std::span<const CommandRow> commandTable() {
     return Commands;
+}
+
+std::span<const ExitRow> exitTable() {
+    return Exits;
 }
 
 std::span<const OptionRow> optionTable() {
@@ -260,7 +321,7 @@ std::string helpText() {
     std::string closing(Closing);
     const std::string_view slot = "{codes}";
     closing.replace(closing.find(slot), slot.size(), rangeCodesText());
-    return text + "\n" + closing;
+    return text + "\n" + closing + "\n" + exitStatusText();
 }
 
 } // namespace tarnwick

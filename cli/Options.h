@@ -28,8 +28,17 @@ struct OptionRow {
                                // empty: the option answers alone (--help)
 };
 
+// An exit status besides the outcomes' (Outcomes.h), with what it says.
+struct ExitRow {
+    int status;
+    std::string_view meaning;
+};
+
 std::span<const CommandRow> commandTable();
+std::span<const ExitRow> exitTable();
 std::span<const OptionRow> optionTable();
+// The statuses a run of many devices exits with, the first met first.
+std::vector<int> fleetStatusOrder();
 
 // Wrong usage, with the message for standard error.
 class UsageError : public std::runtime_error {

@@ -122,45 +122,6 @@ std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
     return text;
 }
 
-int exitCode(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Checked:
-    case Outcome::Written:
-        return 0;
-    case Outcome::BadFile:
-        return 1;
-    case Outcome::ConnectFailed:
-        return 2;
-    case Outcome::Refused:
-        return 3;
-    case Outcome::Unconfirmed:
-        return 4;
-    case Outcome::Interrupted:
-        return 5;
-    }
-    return 1;
-}
-
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Checked:
-        return "checked";
-    case Outcome::Written:
-        return "written";
-    case Outcome::BadFile:
-        return "bad-file";
-    case Outcome::ConnectFailed:
-        return "connect-failed";
-    case Outcome::Refused:
-        return "refused";
-    case Outcome::Unconfirmed:
-        return "unconfirmed";
-    case Outcome::Interrupted:
-        return "interrupted";
-    }
-    return "unknown";
-}
-
 std::optional<std::string> statusLine(const Report& report) {
     if (report.outcome == Outcome::Interrupted) {
         return std::nullopt;
@@ -280,6 +241,7 @@ std::string outcomeSummary(const Report& report) {
         return text;
     }
     case Outcome::Interrupted:
+    case Outcome::NotStarted:
         return host + ": " + interruptedSummary(report);
     case Outcome::Written:
     case Outcome::Refused:

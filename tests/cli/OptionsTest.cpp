@@ -2,6 +2,8 @@
 // page held to the table.
 #include "Options.h"
 
+#include "Outcomes.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -134,6 +136,57 @@ TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
         commands.insert(std::string(command.name));
     }
     EXPECT_EQ(synopsisCommands, commands);
+}
+
+// The manual page's EXIT STATUS section names exactly the statuses of the
+// outcomes' and the other exit table, and the order a fleet picks one in; so
+// does --help.
+TEST(Options, TheManualPageNamesExactlyTheTablesExitStatuses) {
+    std::set<int> table;
+    for (const OutcomeRow& outcome : outcomeTable()) {
+        table.insert(outcome.exitStatus);
+    }
+    for (const ExitRow& exit : exitTable()) {
+        EXPECT_TRUE(table.insert(exit.status).second) << exit.status << " stands twice";
+    }
+    std::string order;
+    const std::vector<int> statuses = fleetStatusOrder();
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        order += (i == 0 ? "" : (i + 1 == statuses.size() ? " and " : ", ")) +
+                 std::to_string(statuses[i]);
+    }
+    ASSERT_EQ(order, "1, 4, 3, 5 and 2");
+
+    std::ifstream stream(MANUAL_PAGE);
+    ASSERT_TRUE(stream) << MANUAL_PAGE;
+    std::set<int> named;
+    std::string section;
+    std::string prose;
+    bool term = false;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.starts_with(".SH ")) {
+            section = line.substr(4);
+            continue;
+        }
+        if (section != "\"EXIT STATUS\"") {
+            continue;
+        }
+        if (term && line.starts_with(".B ")) {
+            named.insert(std::stoi(line.substr(3)));
+        } else if (!line.starts_with(".")) {
+            prose += line + " ";
+        }
+        term = line == ".TP";
+    }
+    EXPECT_EQ(named, table);
+    EXPECT_NE(prose.find("the first of " + order), std::string::npos) << prose;
+
+    const std::string help = helpText();
+    const std::string exits = help.substr(help.find("Exit status:\n"));
+    for (const int status : table) {
+        const std::string left = "\n  " + std::to_string(status) + " ";
+        EXPECT_NE(exits.find(left), std::string::npos) << status;
+    }
 }
 
 } // namespace
