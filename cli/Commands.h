@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -24,6 +25,10 @@ constexpr int OutputExit = 74;
 // A single device's command as the command line's rules left it.
 struct Invocation {
     std::string command;
+    // After the command's name.
+    std::vector<std::string> operands;
+    std::optional<std::string> fleet;
+    unsigned jobs = 4;
     std::string host;
     bool hostGiven = false;
     std::string file;
@@ -58,17 +63,17 @@ bool recordsFolderUsable(const std::optional<std::string>& folder);
 // the reason said, when it cannot be used.
 std::optional<BoundLibrary> bindDeviceLibrary();
 
-// check FILE, connect, write FILE: one device (SingleDevice.h).
+// The commands as the command table runs them: check FILE, connect, write
+// FILE (SingleDevice.h), with --fleet the fleet (runFleetCommand), compare.
 int runCheck(const Invocation& invocation);
 int runConnect(const Invocation& invocation);
 int runWrite(const Invocation& invocation);
+int runCompare(const Invocation& invocation);
 // check --fleet: the fleet file read and every file it names checked.
 int runFleetCheck(const Fleet& fleet);
 // check --fleet and write --fleet: the fleet file read, then checked or
 // written JOBS devices at a time.
 int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
                     const Invocation& invocation);
-// compare OLD NEW: two runs' records side by side; reads files only.
-int runCompare(const std::string& before, const std::string& after, bool json);
 
 } // namespace tarnwick

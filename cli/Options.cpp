@@ -13,11 +13,35 @@ namespace tarnwick {
 
 namespace {
 
+// A fleet file stands for FILE; its report is the fleet's lines.
+constexpr RuleRow FleetForFile{RuleKind::Replaces, "fleet", "", ""};
+constexpr RuleRow FleetNoJson{RuleKind::Excludes, "json", "fleet", "--json is for a single device"};
+
+constexpr std::array CheckRules = {FleetForFile, FleetNoJson};
+
+constexpr std::array WriteRules = {
+    FleetForFile,
+    RuleRow{RuleKind::Excludes, "host", "fleet",
+            "the fleet file gives each device's host: no --host with --fleet"},
+    FleetNoJson,
+    RuleRow{RuleKind::Excludes, "device", "fleet",
+            "the fleet file names each device: no --device with --fleet"},
+    RuleRow{RuleKind::Needs, "jobs", "fleet", ""},
+    // Devices written at a time: the work is waiting on devices.
+    RuleRow{RuleKind::Range, "jobs", "", "", 1, 64},
+    RuleRow{RuleKind::Required, "host", "fleet", ""},
+};
+
+constexpr std::array ConnectRules = {
+    RuleRow{RuleKind::Required, "host", "", ""},
+};
+
 constexpr std::array Commands = {
     CommandRow{"check", "[--json] FILE\n--fleet FLEET",
                "read and convert FILE and show the doubles that would be sent,\n"
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
-               "check the fleet file and every calibration file it names; no device"},
+               "check the fleet file and every calibration file it names; no device",
+               "FILE", CheckRules, runCheck},
     CommandRow{"write",
                "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
                "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
@@ -26,13 +50,19 @@ constexpr std::array Commands = {
                "range is tried even after one fails; the last line is the\n"
                "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
                "--fleet, check the whole fleet, then write every device in it,\n"
-               "N at a time, one line each as it finishes, then a summary"},
+               "N at a time, one line each as it finishes, then a summary",
+               "FILE", WriteRules, runWrite},
     CommandRow{"connect", "--host ADDRESS",
-               "connect to the device at ADDRESS and disconnect, writing nothing"},
-    CommandRow{"compare", "[--json] OLD NEW",
+               "connect to the device at ADDRESS and disconnect, writing nothing", "", ConnectRules,
+               runConnect},
+    CommandRow{"compare",
+               "[--json] OLD NEW",
                "show what changed between two runs' records, each a device's\n"
                "record or a records folder: per device and range the texts and\n"
-               "bits, and ranges written in one run only or in neither; no device"},
+               "bits, and ranges written in one run only or in neither; no device",
+               "OLD NEW",
+               {},
+               runCompare},
 };
 
 constexpr std::array Options = {
@@ -201,6 +231,12 @@ std::span<const CommandRow> commandTable() {
     return Commands;
 }
 
+const CommandRow* findCommand(std::string_view name) {
+    const auto it = std::find_if(Commands.begin(), Commands.end(),
+                                 [&](const CommandRow& command) { return command.name == name; });
+    return it == Commands.end() ? nullptr : &*it;
+}
+
 std::span<const ExitRow> exitTable() {
     return Exits;
 }
@@ -265,8 +301,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError("no command given: check, write, connect or compare");
     }
     const std::string& command = line.operands.front();
-    if (std::none_of(Commands.begin(), Commands.end(),
-                     [&](const CommandRow& known) { return known.name == command; })) {
+    if (findCommand(command) == nullptr) {
         throw UsageError("unknown command " + command);
     }
     for (const auto& [name, value] : line.options) {

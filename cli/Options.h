@@ -1,6 +1,8 @@
-// The command line's interface as one table: the commands, the options, which
-// command takes which, and their help. The parser and --help are both made
-// from it, and the manual page is checked against it.
+// The command line's interface as tables: the commands with their operands,
+// the rules between their options and the function that runs each; the
+// options, which command takes which, and their help; the exit statuses
+// besides the outcomes'. The parser and --help are made from them, and the
+// manual page is checked against them. A command is a row and a file.
 #pragma once
 
 #include <map>
@@ -12,11 +14,37 @@
 
 namespace tarnwick {
 
+struct Invocation;
+
+// A rule between a command's options, checked after the options are read.
+enum class RuleKind {
+    Needs,    // OPTION only with OTHER
+    Excludes, // not OPTION with OTHER
+    Required, // OPTION must be given, unless OTHER is
+    Replaces, // OPTION stands for all of the command's operands
+    Range,    // OPTION's value is a whole number from LOW to HIGH
+};
+
+struct RuleRow {
+    RuleKind kind;
+    std::string_view option;
+    std::string_view other;
+    // What is said when the rule is broken; empty: the kind's own words.
+    std::string_view message;
+    unsigned low = 0;
+    unsigned high = 0;
+};
+
 struct CommandRow {
     std::string_view name;
     // The rest of the command's usage line, after "tarnwick-cli NAME".
     std::string_view synopsis;
     std::string_view help;
+    // The operands it takes after its name, space separated: "FILE".
+    std::string_view operands;
+    std::span<const RuleRow> rules;
+    // Runs it once the rules hold; returns the exit status.
+    int (*run)(const Invocation&);
 };
 
 struct OptionRow {
@@ -35,6 +63,7 @@ struct ExitRow {
 };
 
 std::span<const CommandRow> commandTable();
+const CommandRow* findCommand(std::string_view name);
 std::span<const ExitRow> exitTable();
 std::span<const OptionRow> optionTable();
 // The statuses a run of many devices exits with, the first met first.

@@ -28,6 +28,9 @@ Outcome writeUntilStopped(const DeviceLibrary& calls, std::uint32_t handle,
 } // namespace
 
 int runWrite(const Invocation& invocation) {
+    if (invocation.fleet) {
+        return runFleetCommand("write", *invocation.fleet, invocation.jobs, invocation);
+    }
     Report report = startReport(invocation);
     readCalibration(report, invocation);
     if (report.outcome != Outcome::BadFile) {
