@@ -28,6 +28,7 @@ struct Invocation {
     // After the command's name.
     std::vector<std::string> operands;
     std::optional<std::string> fleet;
+    // Devices written at a time with --fleet when --jobs is not given.
     unsigned jobs = 4;
     std::string host;
     bool hostGiven = false;
