@@ -68,6 +68,12 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                     : "no login name to record as the operator: give --operator NAME");
         }
     }
+    if (invocation.command == "due") {
+        return runDue(line);
+    }
+    if (const std::optional<int> ended = readRunConditions(line, invocation)) {
+        return *ended;
+    }
     if (invocation.command == "compare") {
         if (line.operands.size() != 3) {
             return usageError("compare takes OLD and NEW");

@@ -5,6 +5,8 @@
 
 #include "BoundLibrary.h"
 #include "Fleet.h"
+#include "Options.h"
+#include "References.h"
 #include "Report.h"
 
 #include <chrono>
@@ -31,6 +33,10 @@ struct Invocation {
     std::optional<std::string> device;
     std::optional<std::string> operatorName;
     std::optional<std::string> records;
+    // The references file, for a fleet's own ids, and what every device's
+    // record names of the write.
+    std::optional<ReferenceList> referenceList;
+    RunConditions conditions;
 };
 
 // One line on standard error; outside text in it is already printable.
@@ -73,5 +79,17 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                     const Invocation& invocation);
 // compare OLD NEW: two runs' records side by side; reads files only.
 int runCompare(const std::string& before, const std::string& after, bool json);
+
+// --references, --reference, --temperature, --humidity and --interval read
+// into the invocation, and every named reference checked against today; the
+// exit status when the run must end here (ReferenceOptions.cpp).
+std::optional<int> readRunConditions(const CommandLine& line, Invocation& invocation);
+// A fleet's devices' own references and intervals merged with the run's:
+// one RunConditions per device, or the exit status when a device names an
+// unknown or a past-due reference.
+std::optional<int> fleetConditions(const Fleet& fleet, const Invocation& invocation,
+                                   std::vector<RunConditions>& conditions);
+// due DIR: each device's latest calibration and when it is due again.
+int runDue(const CommandLine& line);
 
 } // namespace tarnwick

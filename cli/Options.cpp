@@ -30,6 +30,10 @@ constexpr std::array Commands = {
                "show what changed between two runs' records, each a device's\n"
                "record or a records folder: per device and range the texts and\n"
                "bits, and ranges written in one run only or in neither; no device"},
+    CommandRow{"due", "[--within DAYS] [--json] DIR",
+               "list each device's latest calibration in the records folder\n"
+               "DIR with its next due date, and which are overdue or due\n"
+               "within DAYS; no device"},
 };
 
 constexpr std::array Options = {
@@ -54,7 +58,26 @@ constexpr std::array Options = {
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
               "write"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare"},
+    OptionRow{"references", 0, "FILE",
+              "the reference standards: CSV with the header\n"
+              "\"id,description,certificate,due\", due as YYYY-MM-DD",
+              "write"},
+    OptionRow{"reference", 0, "ID",
+              "a reference of --references used for this write, for the\n"
+              "records; may be given more than once; one past its due date\n"
+              "stops the run before any device",
+              "write", true},
+    OptionRow{"temperature", 0, "C", "the room's temperature in degrees Celsius, for the records",
+              "write"},
+    OptionRow{"humidity", 0, "RH", "the room's relative humidity in %, 0 to 100, for the records",
+              "write"},
+    OptionRow{"interval", 0, "SPAN",
+              "how long the calibration holds, Nm (calendar months) or Nd\n"
+              "(days), for the next due date in the records",
+              "write"},
+    OptionRow{"within", 0, "DAYS", "due: also mark the devices due within DAYS days (0 to 3660)",
+              "due"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare due"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -78,7 +101,10 @@ constexpr std::string_view Closing =
     "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
     "compare exits with 0 when nothing differs, 6 when something does, 7 when\n"
     "files in a folder are not records and were passed over (each is named), 1\n"
-    "when a side cannot be read.\n";
+    "when a side cannot be read.\n"
+    "write exits with 10 when a reference it names is past its due date, before\n"
+    "any device is touched. due exits with 11 when a device is overdue, else 7\n"
+    "when files were passed over, 1 when the folder cannot be read, else 0.\n";
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),
@@ -121,6 +147,11 @@ std::string listed(std::string_view words) {
 }
 
 void store(CommandLine& line, const OptionRow& option, std::string value) {
+    if (option.repeatable) {
+        line.lists[std::string(option.name)].push_back(value);
+        line.options.emplace(std::string(option.name), std::move(value));
+        return;
+    }
     if (!line.options.emplace(std::string(option.name), std::move(value)).second) {
         throw UsageError("--" + std::string(option.name) + " given twice");
     }
@@ -201,7 +232,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         store(line, *option, *attached);
     }
     if (line.operands.empty()) {
-        throw UsageError("no command given: check, write, connect or compare");
+        throw UsageError("no command given: check, write, connect, compare or due");
     }
     const std::string& command = line.operands.front();
     if (std::none_of(Commands.begin(), Commands.end(),
