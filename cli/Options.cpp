@@ -16,8 +16,9 @@ constexpr std::array Commands = {
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
                "check the fleet file and every calibration file it names; no device"},
     CommandRow{"write",
-               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
-               "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
+               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS]\n"
+               "    [--json] FILE\n"
+               "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR] [CONDITIONS]",
                "check FILE as a whole, then connect to the device at ADDRESS,\n"
                "write the file's ranges in range order and disconnect; every\n"
                "range is tried even after one fails; the last line is the\n"
@@ -86,6 +87,8 @@ constexpr std::string_view Closing =
     "FILE is UTF-8 CSV: the header \"range,scale,offset\", then one row per range\n"
     "code {codes}, each at most once; '#' starts a comment line; '.' is the\n"
     "decimal separator. Ranges not in the file are not written.\n"
+    "CONDITIONS are --references FILE with --reference ID (repeatable),\n"
+    "--temperature C, --humidity RH and --interval SPAN, each optional.\n"
     "\n"
     "Exit status: 0 written (check: the file is good); 1 the file or an entry is\n"
     "bad, nothing sent; 2 the connection failed, nothing sent; 3 the device\n"
