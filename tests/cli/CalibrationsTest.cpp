@@ -296,12 +296,12 @@ TEST(Calibrations, DueListsOverdueDueSoonAndUndatedDevices) {
     SimulatedDevice device;
     const TemporaryFile file("calibrations due.csv", Calibration);
     const fs::path folder = freshRecordsFolder("calibrations-due");
-    // "soon" is due tomorrow; its earlier record, without an interval, is
-    // not its latest.
+    // "soon" is due the day after tomorrow (so a run over midnight lists it
+    // alike); its earlier record, without an interval, is not its latest.
     for (const std::vector<std::string>& extra :
          {std::vector<std::string>{"--device", "soon"},
           std::vector<std::string>{"--device", "undated"},
-          std::vector<std::string>{"--device", "soon", "--interval", "1d"}}) {
+          std::vector<std::string>{"--device", "soon", "--interval", "2d"}}) {
         std::vector<std::string> args = {"write", "--host", device.hostText(), "--records",
                                          utf8(folder)};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -318,7 +318,7 @@ TEST(Calibrations, DueListsOverdueDueSoonAndUndatedDevices) {
     ASSERT_FALSE(undated.empty());
     writeOverdueCopy(undated, folder / "late-20251103T091500Z.json");
 
-    const ProgramRun json = runCli({"due", utf8(folder), "--within", "1", "--json"});
+    const ProgramRun json = runCli({"due", utf8(folder), "--within", "2", "--json"});
     EXPECT_EQ(json.exitStatus, 11) << json.err;
     EXPECT_EQ(json.err, "");
     const nlohmann::json list = readJson(json.out);
@@ -336,11 +336,11 @@ TEST(Calibrations, DueListsOverdueDueSoonAndUndatedDevices) {
     EXPECT_GT(list.at("devices").at(1).at("nextDue").get<std::string>(),
               list.at("today").get<std::string>());
     EXPECT_TRUE(list.at("devices").at(2).at("nextDue").is_null());
-    EXPECT_EQ(list.at("within"), 1);
+    EXPECT_EQ(list.at("within"), 2);
     EXPECT_EQ(list.at("exitCode"), 11);
 
     // For people: a line each, soonest first, and the counts; without
-    // --within, tomorrow is not yet due.
+    // --within, it is not yet due.
     const ProgramRun text = runCli({"due", utf8(folder)});
     EXPECT_EQ(text.exitStatus, 11) << text.err;
     std::string out = text.out;
@@ -357,7 +357,7 @@ undated +\d{4}-\d\d-\d\d +- +no due date
     // overdue device that is what the exit status says.
     fs::remove(folder / "late-20251103T091500Z.json");
     std::ofstream(folder / "notes.json", std::ios::binary) << "{\"not\": \"ours\"}";
-    const ProgramRun passed = runCli({"due", "--within=1", utf8(folder)});
+    const ProgramRun passed = runCli({"due", "--within=2", utf8(folder)});
     fs::remove(folder / "notes.json");
     EXPECT_EQ(passed.exitStatus, 7) << passed.err;
     EXPECT_NE(passed.err.find(utf8(folder / "notes.json")), std::string::npos) << passed.err;
