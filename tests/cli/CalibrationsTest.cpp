@@ -357,11 +357,15 @@ undated +\d{4}-\d\d-\d\d +- +no due date
     // overdue device that is what the exit status says.
     fs::remove(folder / "late-20251103T091500Z.json");
     std::ofstream(folder / "notes.json", std::ios::binary) << "{\"not\": \"ours\"}";
+    // A due list kept beside the records is ours, and passed over unnamed.
+    std::ofstream(folder / "due-list.json", std::ios::binary) << json.out;
     const ProgramRun passed = runCli({"due", "--within=2", utf8(folder)});
     fs::remove(folder / "notes.json");
+    fs::remove(folder / "due-list.json");
     EXPECT_EQ(passed.exitStatus, 7) << passed.err;
     EXPECT_NE(passed.err.find(utf8(folder / "notes.json")), std::string::npos) << passed.err;
     EXPECT_NE(passed.err.find("; passed over"), std::string::npos) << passed.err;
+    EXPECT_EQ(passed.err.find("due-list.json"), std::string::npos) << passed.err;
     EXPECT_NE(passed.out.find("2 devices: 1 due soon, 1 no due date"), std::string::npos)
         << passed.out;
 }
