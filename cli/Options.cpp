@@ -16,8 +16,8 @@ constexpr std::array Commands = {
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
                "check the fleet file and every calibration file it names; no device"},
     CommandRow{"write",
-               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS]\n"
-               "    [--json] FILE\n"
+               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS] "
+               "[--json] FILE\n"
                "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR] [CONDITIONS]",
                "check FILE as a whole, then connect to the device at ADDRESS,\n"
                "write the file's ranges in range order and disconnect; every\n"
