@@ -37,15 +37,68 @@ public:
     explicit FleetRows(const std::string& path)
         : fleet_{path, {}} {}
 
+    // The header: "device,host,file", then the optional columns.
+    void header(const std::vector<std::string_view>& fields, int lineNumber) {
+        const auto fail = [&](const std::string& reason) {
+            throw CalibrationFileError(fleet_.path, lineNumber, reason);
+        };
+        if (fields.size() < 3 || fields[0] != "device" || fields[1] != "host" ||
+            fields[2] != "file") {
+            fail("the first line must be the header \"" + std::string(FleetHeader) +
+                 "\", optionally followed by the columns references and interval");
+        }
+        for (std::size_t i = 3; i < fields.size(); ++i) {
+            std::optional<std::size_t>* column = fields[i] == "references" ? &referencesColumn_
+                                                 : fields[i] == "interval" ? &intervalColumn_
+                                                                           : nullptr;
+            if (column == nullptr) {
+                fail("unknown column \"" + std::string(fields[i]) +
+                     "\"; after device,host,file come references and interval");
+            }
+            if (*column) {
+                fail("the column " + std::string(fields[i]) + " given twice");
+            }
+            *column = i;
+        }
+        headerText_.clear();
+        for (const std::string_view field : fields) {
+            headerText_ += (headerText_.empty() ? "" : ",") + std::string(field);
+        }
+        columns_ = fields.size();
+    }
+
     void add(const std::vector<std::string_view>& row, int lineNumber) {
         const auto fail = [&](const std::string& reason) {
             throw CalibrationFileError(fleet_.path, lineNumber, reason);
         };
-        if (row.size() != 3) {
-            fail(std::to_string(row.size()) + " fields where 3 are expected (device,host,file)");
+        if (row.size() != columns_) {
+            fail(std::to_string(row.size()) + " fields where " + std::to_string(columns_) +
+                 " are expected (" + headerText_ + ")");
+        }
+        std::vector<std::string> references;
+        if (referencesColumn_) {
+            const std::string_view cell = row[*referencesColumn_];
+            for (std::size_t start = 0; !cell.empty() && start <= cell.size();) {
+                const std::size_t end = std::min(cell.find(ReferenceSeparator, start), cell.size());
+                const std::string_view id = cell.substr(start, end - start);
+                if (id.empty() || hasControl(id)) {
+                    fail("the references \"" + std::string(cell) + "\" are not ids separated by '" +
+                         ReferenceSeparator + "'");
+                }
+                references.emplace_back(id);
+                start = end + 1;
+            }
+        }
+        std::optional<Interval> interval;
+        if (intervalColumn_ && !row[*intervalColumn_].empty()) {
+            interval = parseInterval(row[*intervalColumn_]);
+            if (!interval) {
+                fail("the interval \"" + std::string(row[*intervalColumn_]) +
+                     "\" is not 1m to 120m or 1d to 3660d");
+            }
         }
         const std::array<const char*, 3> what = {"device name", "host", "file"};
-        for (std::size_t i = 0; i < row.size(); ++i) {
+        for (std::size_t i = 0; i < what.size(); ++i) {
             if (row[i].empty()) {
                 fail(std::string("the ") + what[i] + " is empty");
             }
@@ -90,6 +143,8 @@ public:
         device.host = host;
         device.file = file;
         device.line = lineNumber;
+        device.references = std::move(references);
+        device.interval = std::move(interval);
         fleet_.devices.push_back(std::move(device));
     }
 
@@ -112,6 +167,10 @@ public:
 
 private:
     Fleet fleet_;
+    std::size_t columns_ = 3;
+    std::string headerText_{FleetHeader};
+    std::optional<std::size_t> referencesColumn_;
+    std::optional<std::size_t> intervalColumn_;
     std::map<std::string, int, std::less<>> nameLines_;
     std::map<std::string, int, std::less<>> hostLines_;
     std::map<std::string, FleetDevice, std::less<>> calibrations_;
@@ -148,8 +207,10 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
 
 Fleet readFleet(const std::string& path) {
     FleetRows rows(path);
-    readCsvRows(fleetFileContent(path), path, FleetHeader, "devices",
-                [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); });
+    readCsvRows(
+        fleetFileContent(path), path, FleetHeader, "devices",
+        [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); },
+        [&](const std::vector<std::string_view>& row, int line) { rows.header(row, line); });
     return rows.take();
 }
 

@@ -1,14 +1,17 @@
 // A fleet: many devices written from one file in one run. The fleet file is
 // CSV with the header "device,host,file": a name of the device's own, its
 // address as --host takes it and its calibration file, relative to the fleet
-// file's folder. The whole fleet and every calibration file are checked before
-// any device is touched; then each device gets one connection, its ranges in
-// range order, a few devices at a time.
+// file's folder. After these, the columns "references" (ids of the
+// references file, separated by ';') and "interval" (as --interval takes it)
+// may follow in any order, each cell of them empty or not. The whole fleet and every calibration
+// file are checked before any device is touched; then each device gets one connection, its ranges
+// in range order, a few devices at a time.
 #pragma once
 
 #include "CalibrationFile.h"
 #include "DeviceCalls.h"
 #include "Outcomes.h"
+#include "References.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +32,9 @@ struct FleetDevice {
     std::vector<RangeValues> values;
     // Of the bytes that were read and checked, for the device's record.
     std::string fileSha256;
+    // Its own cells of the "references" and "interval" columns.
+    std::vector<std::string> references;
+    std::optional<Interval> interval;
 };
 
 struct Fleet {

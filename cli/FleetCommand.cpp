@@ -16,7 +16,8 @@ namespace tarnwick {
 namespace {
 
 // A fleet's device as the record of a single write would show it.
-Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
+Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
+                    const RunConditions& conditions) {
     const FleetDevice& device = *result.device;
     Report report;
     report.command = "write";
@@ -39,6 +40,7 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
     report.facts.endTime = utcText(result.ended);
     report.facts.fileSha256 = device.fileSha256;
     report.facts.deviceOutcome = outcomeText(result.outcome);
+    report.facts.conditions = conditions;
     return report;
 }
 
@@ -59,6 +61,10 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     }
     if (command == "check") {
         return runFleetCheck(fleet);
+    }
+    std::vector<RunConditions> conditions;
+    if (const std::optional<int> ended = fleetConditions(fleet, invocation, conditions)) {
+        return *ended;
     }
     if (!recordsFolderUsable(invocation.records)) {
         return OutputExit;
@@ -99,10 +105,10 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         attention += result.outcome == Outcome::Written ? 0 : 1;
         clearProgress();
         if (invocation.records) {
-            const Report report = deviceReport(result, summary.facts);
             std::string problem;
             const std::size_t index =
                 static_cast<std::size_t>(result.device - fleet.devices.data());
+            const Report report = deviceReport(result, summary.facts, conditions[index]);
             recordNames[index] =
                 saveRecord(*invocation.records, recordStem(result.device->name, report.time),
                            jsonReport(report), problem);

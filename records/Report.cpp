@@ -365,6 +365,29 @@ std::string jsonReport(const Report& report) {
     field("endTime", jsonString(facts.endTime));
     field("fileSha256", jsonOptional(facts.fileSha256, jsonString));
     field("deviceOutcome", jsonOptional(facts.deviceOutcome, jsonString));
+    std::string references = "[";
+    for (const Reference& reference : facts.conditions.references) {
+        references += (references.size() == 1 ? "\n" : ",\n") + std::string("    {\"id\": ") +
+                      jsonString(reference.id) +
+                      ", \"description\": " + jsonString(reference.description) +
+                      ",\n     \"certificate\": " + jsonString(reference.certificate) +
+                      ", \"due\": " + jsonString(reference.due) + "}";
+    }
+    references += references.size() == 1 ? "]" : "\n  ]";
+    field("references", references);
+    field("temperature", jsonOptional(facts.conditions.temperature, jsonString));
+    field("humidity", jsonOptional(facts.conditions.humidity, jsonString));
+    std::optional<std::string> interval;
+    std::optional<std::string> nextDue;
+    if (facts.conditions.interval) {
+        interval = facts.conditions.interval->text;
+        // Only a write the device took whole is a calibration that holds.
+        if (report.outcome == Outcome::Written) {
+            nextDue = nextDueDate(facts.conditions, facts.startTime);
+        }
+    }
+    field("interval", jsonOptional(interval, jsonString));
+    field("nextDue", jsonOptional(nextDue, jsonString));
     field("library", jsonLibrary(facts.library), true);
     return json + "}\n";
 }

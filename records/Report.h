@@ -5,6 +5,7 @@
 
 #include "CalibrationFile.h"
 #include "Outcomes.h"
+#include "References.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,8 @@ struct RecordFacts {
     std::optional<LibraryFacts> library;
     // A fleet's device: its outcome in the fleet's terms ("interrupted").
     std::optional<std::string> deviceOutcome;
+    // A write's references, room conditions and interval, as given.
+    RunConditions conditions;
 };
 
 // Everything one run knows, filled in as far as it got.
