@@ -169,8 +169,8 @@ bool takes(const OptionRow& option, std::string_view command) {
     return false;
 }
 
-// "write and connect", "check, write and connect".
-std::string listed(std::string_view words) {
+// "write and connect", "check, write and connect"; `last` joins the last two.
+std::string listed(std::string_view words, std::string_view last = " and ") {
     std::vector<std::string_view> list;
     while (!words.empty()) {
         const std::size_t space = words.find(' ');
@@ -179,7 +179,7 @@ std::string listed(std::string_view words) {
     }
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        text += i == 0 ? "" : (i + 1 == list.size() ? " and " : ", ");
+        text += i == 0 ? "" : (i + 1 == list.size() ? last : ", ");
         text += list[i];
     }
     return text;
@@ -338,7 +338,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         store(line, *option, *attached);
     }
     if (line.operands.empty()) {
-        throw UsageError("no command given: check, write, connect, compare or due");
+        std::string names;
+        for (const CommandRow& command : Commands) {
+            names += (names.empty() ? "" : " ") + std::string(command.name);
+        }
+        throw UsageError("no command given: " + listed(names, " or "));
     }
     const std::string& command = line.operands.front();
     if (findCommand(command) == nullptr) {
