@@ -16,7 +16,8 @@ namespace tarnwick {
 namespace {
 
 // A fleet's device as the record of a single write would show it.
-Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
+Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
+                    const RunConditions& conditions) {
     const FleetDevice& device = *result.device;
     Report report;
     report.command = "write";
@@ -30,15 +31,16 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
         report.outcome = Outcome::ConnectFailed;
     } else {
         report.update = result.update;
-        report.outcome = result.outcome == DeviceOutcome::Interrupted ? Outcome::Interrupted
-                                                                      : outcomeOf(result.update);
+        report.outcome = result.outcome == Outcome::Interrupted ? Outcome::Interrupted
+                                                                : outcomeOf(result.update);
     }
     report.facts = runFacts;
     report.facts.device = device.name;
     report.facts.startTime = report.time;
     report.facts.endTime = utcText(result.ended);
     report.facts.fileSha256 = device.fileSha256;
-    report.facts.deviceOutcome = deviceOutcomeText(result.outcome);
+    report.facts.deviceOutcome = outcomeText(result.outcome);
+    report.facts.conditions = conditions;
     return report;
 }
 
@@ -59,6 +61,10 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     }
     if (command == "check") {
         return runFleetCheck(fleet);
+    }
+    std::vector<RunConditions> conditions;
+    if (const std::optional<int> ended = fleetConditions(fleet, invocation, conditions)) {
+        return *ended;
     }
     if (!recordsFolderUsable(invocation.records)) {
         return OutputExit;
@@ -106,13 +112,13 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     hooks.stopRequested = [&] { return platform::interruptRequested() || recordsLost.load(); };
     hooks.finished = [&](const DeviceResult& result) {
         ++done;
-        attention += result.outcome == DeviceOutcome::Written ? 0 : 1;
+        attention += result.outcome == Outcome::Written ? 0 : 1;
         clearProgress();
         if (invocation.records) {
-            const Report report = deviceReport(result, summary.facts);
             std::string problem;
             const std::size_t index =
                 static_cast<std::size_t>(result.device - fleet.devices.data());
+            const Report report = deviceReport(result, summary.facts, conditions[index]);
             recordNames[index] = saveRecord(
                 *invocation.records, recordStem(result.device->name, report.time),
                 records::ChainName{false, result.device->name},
@@ -140,7 +146,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     clearProgress();
     std::string output;
     for (const DeviceResult& result : results) {
-        if (result.outcome == DeviceOutcome::NotStarted) {
+        if (result.outcome == Outcome::NotStarted) {
             output += deviceLine(result) + "\n";
         }
     }
@@ -154,7 +160,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         for (std::size_t i = 0; i < results.size(); ++i) {
             const FleetDevice& device = fleet.devices[i];
             summary.devices.push_back(
-                {device.name, device.host, deviceOutcomeText(results[i].outcome),
+                {device.name, device.host, outcomeText(results[i].outcome),
                  recordNames[i] ? std::optional(recordNames[i]->name) : std::nullopt,
                  recordNames[i] ? std::optional(recordNames[i]->sha256) : std::nullopt});
         }

@@ -111,11 +111,9 @@ bool isFolder(const std::string& path) {
 
 } // namespace
 
-int runVerify(const CommandLine& line) {
-    if (line.operands.size() != 2) {
-        return usageError("verify takes one DIR");
-    }
-    const std::string& folder = line.operands[1];
+int runVerify(const Invocation& invocation) {
+    const CommandLine& line = *invocation.line;
+    const std::string& folder = invocation.operands.front();
     std::optional<std::string> allowedSigners;
     if (line.has("allowed-signers")) {
         allowedSigners = line.value("allowed-signers");
