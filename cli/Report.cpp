@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "CalibrationValue.h"
 #include "PrintableText.h"
 #include "RangeTable.h"
 #include "SystemError.h"
@@ -8,7 +9,9 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <exception>
 #include <iterator>
 
 namespace tarnwick {
@@ -37,10 +40,123 @@ std::string jsonOptional(const std::optional<Value>& value, Format format) {
 
 } // namespace
 
+namespace {
+
+// A decimal as its digits and the power of ten of its first one: 0.0005 is
+// digits 5 and exponent -4.
+struct Decimal {
+    bool negative = false;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+};
+
+int digitCount(std::uint64_t digits) {
+    int count = 1;
+    while (digits >= 10) {
+        digits /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// The value rounded to `count` significant digits, trailing zeros dropped.
+Decimal roundedTo(double value, int count) {
+    char text[40];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value,
+                                   std::chars_format::scientific, count - 1)
+                         .ptr;
+    Decimal decimal;
+    const char* at = text;
+    if (*at == '-') {
+        decimal.negative = true;
+        ++at;
+    }
+    for (; *at != 'e'; ++at) {
+        if (*at != '.') {
+            decimal.digits = decimal.digits * 10 + static_cast<std::uint64_t>(*at - '0');
+        }
+    }
+    std::from_chars(at + 1 + (at[1] == '+' ? 1 : 0), end, decimal.exponent);
+    return decimal;
+}
+
+// Plain decimal from a millionth up to below 10^21, where a technician reads
+// the number as it stands on a sheet; outside, the exponent form, whose run
+// of zeros would otherwise be counted by eye.
+constexpr int PlainExponentLow = -6;
+constexpr int PlainExponentHigh = 20;
+
+std::string decimalText(Decimal decimal) {
+    while (decimal.digits != 0 && decimal.digits % 10 == 0) {
+        decimal.digits /= 10;
+    }
+    const std::string digits = std::to_string(decimal.digits);
+    const int count = static_cast<int>(digits.size());
+    std::string text = decimal.negative ? "-" : "";
+    if (decimal.digits == 0) {
+        return text + "0";
+    }
+    const int exponent = decimal.exponent;
+    if (exponent < PlainExponentLow || exponent > PlainExponentHigh) {
+        text += digits.substr(0, 1);
+        if (count > 1) {
+            text += "." + digits.substr(1);
+        }
+        char power[16];
+        std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+',
+                      exponent < 0 ? -exponent : exponent);
+        return text + power;
+    }
+    if (exponent < 0) {
+        return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    if (exponent + 1 >= count) {
+        return text + digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+    }
+    const auto whole = static_cast<std::size_t>(exponent + 1);
+    return text + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+bool convertsBackTo(const std::string& text, double value) {
+    try {
+        return std::bit_cast<std::uint64_t>(ConvertCalibrationValue(text, ".")) ==
+               std::bit_cast<std::uint64_t>(value);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 std::string shortestText(double value) {
-    char text[32];
-    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
-    return std::string(text, end);
+    if (!std::isfinite(value)) {
+        char text[32];
+        const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+        return std::string(text, end);
+    }
+    // Fewest digits first; at each count the nearest decimal, then its two
+    // neighbours, since the window's conversion rounds twice and may take a
+    // neighbour to the value where the nearest misses it. 17 digits always
+    // convert back.
+    for (int count = 1; count <= 17; ++count) {
+        const Decimal nearest = roundedTo(value, count);
+        const std::string text = decimalText(nearest);
+        if (convertsBackTo(text, value)) {
+            return text;
+        }
+        for (const int step : {-1, 1}) {
+            Decimal neighbour = nearest;
+            neighbour.digits += static_cast<std::uint64_t>(step);
+            if (digitCount(neighbour.digits) != digitCount(nearest.digits)) {
+                continue; // 9.99 -> 10.0 or 1.00 -> 0.99: another count's candidate
+            }
+            const std::string other = decimalText(neighbour);
+            if (convertsBackTo(other, value)) {
+                return other;
+            }
+        }
+    }
+    return decimalText(roundedTo(value, 17));
 }
 
 std::string bitsText(double value) {
