@@ -6,6 +6,7 @@
 #include "PrintableText.h"
 #include "QuorvixCodes.h"
 #include "RangeTable.h"
+#include "Report.h"
 #include "SameDevice.h"
 #include "Sha256.h"
 #include "SystemError.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tarnwick {
@@ -217,13 +219,92 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Devi
     return results;
 }
 
+namespace {
+
+// What a technician does next about a device of this outcome; none when it
+// was written.
+std::string_view adviceFor(DeviceOutcome outcome) {
+    switch (outcome) {
+    case DeviceOutcome::Written:
+        break;
+    case DeviceOutcome::Refused:
+        return CheckTheDevice;
+    case DeviceOutcome::NotReached:
+        return CheckTheAddress;
+    case DeviceOutcome::Unconfirmed:
+    case DeviceOutcome::Interrupted:
+    case DeviceOutcome::NotStarted:
+        return WriteAgain;
+    }
+    return {};
+}
+
+// One range as it came, or the ranges of a run that came alike.
+struct RangeRun {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    WriteKind kind = WriteKind::Written;
+    std::optional<RangeWrite> write; // none: stopped before it was sent
+
+    std::string text() const {
+        const std::string ranges =
+            first == last ? "range " + std::to_string(first) + " (" +
+                                std::string(RangeNames.at(static_cast<std::size_t>(first))) + ")"
+                          : "ranges " + std::to_string(first) + "-" + std::to_string(last);
+        if (!write) {
+            return ranges + " " + kindText(kind) + ": stopped";
+        }
+        return ranges + " " + kindText(kind) + " " + std::to_string(write->result) + ": " +
+               resultMeaning(*write);
+    }
+};
+
+// The ranges not written, neighbours of one kind and one code taken together.
+std::vector<RangeRun> rangesNotWritten(const DeviceResult& result) {
+    std::vector<RangeRun> runs;
+    const std::vector<RangeValues>& values = result.device->values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        RangeRun run;
+        run.first = run.last = values[i].range;
+        if (i < result.update.writes.size()) {
+            run.write = result.update.writes[i];
+            run.kind = run.write->kind;
+        } else {
+            run.kind = WriteKind::NotSent;
+        }
+        if (run.kind == WriteKind::Written) {
+            continue;
+        }
+        if (!runs.empty()) {
+            RangeRun& previous = runs.back();
+            const bool alike = previous.kind == run.kind &&
+                               previous.write.has_value() == run.write.has_value() &&
+                               (!run.write || previous.write->result == run.write->result);
+            if (alike && previous.last + 1 == run.first) {
+                previous.last = run.last;
+                continue;
+            }
+        }
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+} // namespace
+
 std::string deviceLine(const DeviceResult& result) {
     const FleetDevice& device = *result.device;
     std::string line = printableText(device.name) + "  " + printableText(device.host) + "  " +
                        deviceOutcomeText(result.outcome);
+    const bool tried =
+        result.outcome == DeviceOutcome::Written || result.outcome == DeviceOutcome::Refused;
+    if (tried && device.values.size() != static_cast<std::size_t>(RangeCount)) {
+        line += ", " + std::to_string(device.values.size()) + " of " + std::to_string(RangeCount) +
+                " ranges in its file";
+    }
     std::string details;
-    const auto add = [&](const std::string& text) {
-        details += (details.empty() ? "" : "; ") + text;
+    const auto add = [&](std::string_view text) {
+        details += (details.empty() ? "" : "; ") + std::string(text);
     };
     switch (result.outcome) {
     case DeviceOutcome::NotReached: {
@@ -236,22 +317,13 @@ std::string deviceLine(const DeviceResult& result) {
         add("stopped before its turn; nothing was sent");
         break;
     default:
-        for (std::size_t i = 0; i < device.values.size(); ++i) {
-            const std::int32_t range = device.values[i].range;
-            const std::string named = "range " + std::to_string(range) + " (" +
-                                      std::string(RangeNames.at(static_cast<std::size_t>(range))) +
-                                      ")";
-            if (i >= result.update.writes.size()) {
-                add(named + " not sent: stopped");
-                continue;
-            }
-            const RangeWrite& write = result.update.writes[i];
-            if (write.kind != WriteKind::Written) {
-                add(named + " " + kindText(write.kind) + " " + std::to_string(write.result) + ": " +
-                    resultMeaning(write));
-            }
+        for (const RangeRun& run : rangesNotWritten(result)) {
+            add(run.text());
         }
         break;
+    }
+    if (const std::string_view advice = adviceFor(result.outcome); !advice.empty()) {
+        add(advice);
     }
     return details.empty() ? line : line + ": " + details;
 }

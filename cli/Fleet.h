@@ -78,8 +78,10 @@ struct FleetHooks {
 std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const DeviceLibrary& library,
                                    const FleetHooks& hooks);
 
-// One line, without its newline: the name, the host, the outcome and, for each
-// range not written, the range, its label, its kind, the code and its meaning.
+// One line, without its newline: the name, the host, the outcome (with how
+// many ranges its file names, when not all), each range not written with its
+// label, kind, code and meaning (neighbours that came alike as one run,
+// "ranges 1-7"), then what to do: "write again", "check the device".
 std::string deviceLine(const DeviceResult& result);
 // "40 devices: 37 written, 2 refused, 1 not reached" and, when any need
 // attention, a second line naming them; each line ends in a newline.

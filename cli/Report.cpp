@@ -292,15 +292,19 @@ std::optional<std::string> statusLine(const Report& report) {
 
 namespace {
 
-// "0, 1, 2" of the ranges of `kind`.
+// "0, 1-3" of the ranges of `kind`.
 std::string rangesOf(const UpdateOutcome& update, WriteKind kind) {
-    std::string list;
+    std::vector<std::int32_t> ranges;
     for (const RangeWrite& write : update.writes) {
         if (write.kind == kind) {
-            list += (list.empty() ? "" : ", ") + std::to_string(write.values.range);
+            ranges.push_back(write.values.range);
         }
     }
-    return list;
+    return rangeList(ranges);
+}
+
+std::string then(std::string_view advice) {
+    return "; " + std::string(advice);
 }
 
 // A library whose codes the program does not know: each failed range by its
@@ -318,7 +322,7 @@ std::string failedSummary(const UpdateOutcome& update) {
     if (update.count(WriteKind::Written) != 0) {
         text += "; the others were written";
     }
-    return text + "; write again";
+    return text + then(WriteAgain);
 }
 
 std::string writeSummary(const UpdateOutcome& update) {
@@ -329,11 +333,13 @@ std::string writeSummary(const UpdateOutcome& update) {
     }
     if (!update.mustWriteAgain()) {
         if (refused == 0) {
-            return all == 1 ? "the range was written"
-                            : "all " + std::to_string(all) + " ranges written";
+            return all == RangeCount ? "all " + std::to_string(all) + " ranges written"
+                                     : "written, " + std::to_string(all) + " of " +
+                                           std::to_string(RangeCount) + " ranges in the file";
         }
         return "the device refused " + std::to_string(refused) + " of " + std::to_string(all) +
-               " ranges (" + rangesOf(update, WriteKind::Refused) + "); the others were written";
+               " ranges (" + rangesOf(update, WriteKind::Refused) + "); the others were written" +
+               then(CheckTheDevice);
     }
     std::string text = "the connection failed during the write";
     for (const WriteKind kind :
@@ -346,7 +352,7 @@ std::string writeSummary(const UpdateOutcome& update) {
     if (update.count(WriteKind::Unconfirmed) != 0) {
         text += "; the device may hold the new or the old values of an unconfirmed range";
     }
-    return text + "; write again";
+    return text + then(WriteAgain);
 }
 
 // Every range of the file: those tried by their kind, the rest not sent.
@@ -360,17 +366,33 @@ std::string interruptedSummary(const Report& report) {
             text += std::string("; ") + kindText(kind) + ": " + list;
         }
     }
-    std::string unsent;
+    std::vector<std::int32_t> unsent;
     for (std::size_t i = update.writes.size(); i < report.values.size(); ++i) {
-        unsent += (unsent.empty() ? "" : ", ") + std::to_string(report.values[i].range);
+        unsent.push_back(report.values[i].range);
     }
     if (!unsent.empty()) {
-        text += std::string("; ") + kindText(WriteKind::NotSent) + ": " + unsent;
+        text += std::string("; ") + kindText(WriteKind::NotSent) + ": " + rangeList(unsent);
     }
-    return text + "; write again";
+    return text + then(WriteAgain);
 }
 
 } // namespace
+
+std::string rangeList(const std::vector<std::int32_t>& ranges) {
+    std::string text;
+    for (std::size_t i = 0; i < ranges.size();) {
+        std::size_t last = i;
+        while (last + 1 < ranges.size() && ranges[last + 1] == ranges[last] + 1) {
+            ++last;
+        }
+        text += (text.empty() ? "" : ", ") + std::to_string(ranges[i]);
+        if (last != i) {
+            text += "-" + std::to_string(ranges[last]);
+        }
+        i = last + 1;
+    }
+    return text;
+}
 
 std::string outcomeSummary(const Report& report) {
     const std::string host = report.host ? printableText(*report.host) : std::string();
@@ -391,7 +413,7 @@ std::string outcomeSummary(const Report& report) {
             host + ": could not connect: " + printableText(platform::systemErrorText(error)) +
             " (error " + std::to_string(error) + ")";
         if (report.command == "write") {
-            text += "; nothing was sent";
+            text += "; nothing was sent" + then(CheckTheAddress);
         }
         return text;
     }

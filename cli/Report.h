@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -21,6 +22,16 @@ std::string bitsText(double value);
 std::string jsonString(std::string_view text);
 // Seconds since the epoch as "YYYY-MM-DDTHH:MM:SSZ".
 std::string utcTimestamp(std::int64_t secondsSinceEpoch);
+
+// Range codes in ascending order as a technician reads them, runs of
+// consecutive codes collapsed: "0, 2-4, 7".
+std::string rangeList(const std::vector<std::int32_t>& ranges);
+
+// What a technician does next, at the end of a line that needs attention.
+inline constexpr std::string_view WriteAgain = "write again";
+inline constexpr std::string_view CheckTheDevice = "check the device";
+inline constexpr std::string_view CheckTheAddress =
+    "check the device and its address, then write again";
 
 // How a run ended; the exit code of each is documented in the manual.
 enum class Outcome {

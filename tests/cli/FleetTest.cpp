@@ -94,17 +94,32 @@ const UpdateFault& updateFault(const std::string& name) {
                          [&](const UpdateFault& fault) { return fault.name == name; });
 }
 
+// How a device's line names ranges 0 to `last` that came alike: alone by its
+// label, a run by its first and last codes.
+std::string rangesText(std::size_t first, std::size_t last) {
+    return first == last
+               ? "range " + std::to_string(first) + " (" + std::string(RangeNames[first]) + ")"
+               : "ranges " + std::to_string(first) + "-" + std::to_string(last);
+}
+
 // What the device's line says of each range not written, from the kinds the
 // fault table gives and the codes: the first failure's own, "connection lost"
-// for the ranges after a broken connection.
+// for the ranges after a broken connection. Neighbours of one kind and code
+// are one run.
 std::string rangesNotWritten(const UpdateFault& fault, const std::vector<std::uint32_t>& codes) {
     std::string text;
-    for (std::size_t range = 0; range < fault.kinds.size(); ++range) {
-        if (fault.kinds[range] != WriteKind::Written) {
-            text += (text.empty() ? "" : "; ") + std::string("range ") + std::to_string(range) +
-                    " (" + std::string(RangeNames[range]) + ") " + kindText(fault.kinds[range]) +
-                    " " + std::to_string(codes[range]) + ": " + codeMeaning(codes[range]);
+    for (std::size_t range = 0; range < fault.kinds.size();) {
+        std::size_t last = range;
+        while (last + 1 < fault.kinds.size() && fault.kinds[last + 1] == fault.kinds[range] &&
+               codes[last + 1] == codes[range]) {
+            ++last;
         }
+        if (fault.kinds[range] != WriteKind::Written) {
+            text += (text.empty() ? "" : "; ") + rangesText(range, last) + " " +
+                    kindText(fault.kinds[range]) + " " + std::to_string(codes[range]) + ": " +
+                    codeMeaning(codes[range]);
+        }
+        range = last + 1;
     }
     return text;
 }
@@ -140,12 +155,14 @@ TEST(Fleet, EachDeviceEndsInItsOwnLineAndTheSummaryNamesThoseThatNeedAttention) 
     std::vector<std::uint32_t> droppedCodes(RangeCount, quorvix::ErrorConnectionLost);
     std::vector<std::string> expected = {
         "bench-1  " + healthy.hostText() + "  written",
-        "bench-2  " + refused.hostText() + "  refused: " + rangesNotWritten(refusing, refusedCodes),
+        "bench-2  " + refused.hostText() +
+            "  refused: " + rangesNotWritten(refusing, refusedCodes) + "; check the device",
         "bench-3  " + unconfirmed.hostText() +
-            "  unconfirmed: " + rangesNotWritten(dropping, droppedCodes),
+            "  unconfirmed: " + rangesNotWritten(dropping, droppedCodes) + "; write again",
         "bench-4  " + nothing.hostText() + "  not reached: could not connect: " +
             platform::systemErrorText(static_cast<std::uint32_t>(unreachable.error)) + " (error " +
-            std::to_string(unreachable.error) + "); nothing was sent",
+            std::to_string(unreachable.error) +
+            "); nothing was sent; check the device and its address, then write again",
     };
     std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 6u) << run.out;
@@ -322,12 +339,10 @@ TEST(Fleet, CtrlCLetsTheDeviceUnderWayFinishItsRangeAndStartsNoOther) {
     const std::size_t taken = devices[0]->writes().size();
     ASSERT_GE(taken, 1u);
     ASSERT_LT(taken, static_cast<std::size_t>(RangeCount));
-    std::string stopped;
-    for (std::size_t range = taken; range < RangeCount; ++range) {
-        stopped += (stopped.empty() ? "" : "; ") + std::string("range ") + std::to_string(range) +
-                   " (" + std::string(RangeNames[range]) + ") not sent: stopped";
-    }
-    const std::string notStarted = "  not started: stopped before its turn; nothing was sent";
+    const std::string stopped =
+        rangesText(taken, RangeCount - 1) + " not sent: stopped; write again";
+    const std::string notStarted =
+        "  not started: stopped before its turn; nothing was sent; write again";
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "d0  " + devices[0]->hostText() + "  interrupted: " + stopped,
                          "d1  " + devices[1]->hostText() + notStarted,
