@@ -199,6 +199,10 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Devi
             if (i >= count) {
                 return;
             }
+            if (hooks.started) {
+                const std::lock_guard lock(finishing);
+                hooks.started(fleet.devices[i]);
+            }
             const auto started = std::chrono::system_clock::now();
             DeviceResult result = writeDevice(fleet.devices[i], library, hooks);
             result.started = started;
@@ -349,9 +353,32 @@ std::string fleetSummary(const std::vector<DeviceResult>& results) {
     return names.empty() ? text : text + "Need attention: " + names + "\n";
 }
 
-std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention) {
-    return std::to_string(done) + "/" + std::to_string(all) + " devices, " +
-           std::to_string(attention) + (attention == 1 ? " needs" : " need") + " attention";
+std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention,
+                          const std::vector<const FleetDevice*>& underWay) {
+    std::string line = std::to_string(done) + "/" + std::to_string(all) + " devices, " +
+                       std::to_string(attention) + (attention == 1 ? " needs" : " need") +
+                       " attention";
+    if (!underWay.empty()) {
+        // A name cut short keeps the line on one row of the terminal, where
+        // a carriage return can take it back.
+        constexpr std::size_t NameShown = 24;
+        std::string name = printableText(underWay.front()->name);
+        if (displayWidth(name) > NameShown) {
+            std::size_t cut = 0;
+            for (std::size_t shown = 0; shown < NameShown - 3; ++cut) {
+                shown += (static_cast<unsigned char>(name[cut]) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+                ++cut;
+            }
+            name = name.substr(0, cut) + "...";
+        }
+        line += "; under way: " + name;
+        if (underWay.size() > 1) {
+            line += " and " + std::to_string(underWay.size() - 1) + " more";
+        }
+    }
+    return line;
 }
 
 int fleetExitCode(const std::vector<DeviceResult>& results) {

@@ -69,7 +69,8 @@ struct FleetHooks {
     std::function<std::string(const std::string&)> hostText;
     // Read before each device and each range.
     std::function<bool()> stopRequested;
-    // Called as each device finishes, one call at a time.
+    // Called as each device begins and as it finishes, one call at a time.
+    std::function<void(const FleetDevice&)> started;
     std::function<void(const DeviceResult&)> finished;
 };
 
@@ -86,8 +87,11 @@ std::string deviceLine(const DeviceResult& result);
 // "40 devices: 37 written, 2 refused, 1 not reached" and, when any need
 // attention, a second line naming them; each line ends in a newline.
 std::string fleetSummary(const std::vector<DeviceResult>& results);
-// The devices finished so far and how many need attention, for a progress line.
-std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention);
+// The devices finished so far, how many need attention and which are under
+// way (the first by name, the rest counted), for a progress line:
+// "3/40 devices, 1 needs attention; under way: adc-04 and 3 more".
+std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention,
+                          const std::vector<const FleetDevice*>& underWay);
 // 0 when every device was written; else the first of 4 (unconfirmed), 3
 // (refused), 5 (interrupted or not started), 2 (not reached) that was met.
 int fleetExitCode(const std::vector<DeviceResult>& results);

@@ -45,8 +45,9 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
 } // namespace
 
 // The fleet: checked whole, then written a few devices at a time, one line
-// each as it finishes (its record first), a progress line on a terminal, then
-// the summary and its record.
+// each in the fleet file's order once it and every device before it have
+// finished (each record as its device finishes), a progress line on a
+// terminal, then the summary and its record.
 int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
                     const Invocation& invocation) {
     Fleet fleet;
@@ -77,6 +78,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     }
     platform::catchInterrupt();
     const bool progress = platform::standardErrorIsTerminal();
+    const std::size_t count = fleet.devices.size();
     std::size_t done = 0;
     std::size_t attention = 0;
     std::size_t progressWidth = 0;
@@ -84,25 +86,53 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     // A record that could not be written starts no other device: its
     // record would likely be lost too.
     std::atomic<bool> recordsLost{false};
-    std::vector<std::optional<std::string>> recordNames(fleet.devices.size());
+    std::vector<std::optional<std::string>> recordNames(count);
+    // Each device's line waits for those before it in the fleet file, so two
+    // runs of one fleet print alike.
+    std::vector<std::optional<std::string>> lines(count);
+    std::size_t printed = 0;
+    std::vector<bool> underWay(count, false);
+    const auto indexOf = [&](const FleetDevice& device) {
+        return static_cast<std::size_t>(&device - fleet.devices.data());
+    };
     const auto clearProgress = [&] {
         if (progressWidth != 0) {
             std::fputs(("\r" + std::string(progressWidth, ' ') + "\r").c_str(), stderr);
             progressWidth = 0;
         }
     };
+    const auto showProgress = [&] {
+        clearProgress();
+        if (!progress || done == count) {
+            return;
+        }
+        std::vector<const FleetDevice*> working;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (underWay[i]) {
+                working.push_back(&fleet.devices[i]);
+            }
+        }
+        const std::string line = fleetProgress(done, count, attention, working);
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        progressWidth = line.size();
+    };
     FleetHooks hooks;
     hooks.hostText = [](const std::string& host) { return std::string(deviceHostText(host)); };
     hooks.stopRequested = [&] { return platform::interruptRequested() || recordsLost.load(); };
+    hooks.started = [&](const FleetDevice& device) {
+        underWay[indexOf(device)] = true;
+        showProgress();
+    };
     hooks.finished = [&](const DeviceResult& result) {
+        const std::size_t index = indexOf(*result.device);
         ++done;
         attention += result.outcome == DeviceOutcome::Written ? 0 : 1;
+        underWay[index] = false;
         clearProgress();
         if (invocation.records) {
             const Report report = deviceReport(result, summary.facts);
             std::string problem;
-            const std::size_t index =
-                static_cast<std::size_t>(result.device - fleet.devices.data());
             recordNames[index] =
                 saveRecord(*invocation.records, recordStem(result.device->name, report.time),
                            jsonReport(report), problem);
@@ -111,21 +141,23 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                     (recordsLost.exchange(true) ? "" : "; no other device is started"));
             }
         }
-        outputFailed = !writeOut(deviceLine(result) + "\n") || outputFailed;
-        if (progress && done < fleet.devices.size()) {
-            const std::string line = fleetProgress(done, fleet.devices.size(), attention);
-            std::fputs(line.c_str(), stderr);
-            std::fflush(stderr);
-            progressWidth = line.size();
+        lines[index] = deviceLine(result) + "\n";
+        std::string ready;
+        for (; printed < count && lines[printed]; ++printed) {
+            ready += *lines[printed];
         }
+        if (!ready.empty()) {
+            outputFailed = !writeOut(ready) || outputFailed;
+        }
+        showProgress();
     };
     const std::vector<DeviceResult> results = runFleet(fleet, jobs, library->functions(), hooks);
     clearProgress();
+    // What is left: the devices a stop kept from their turn, and any line
+    // still waiting for one of them.
     std::string output;
-    for (const DeviceResult& result : results) {
-        if (result.outcome == DeviceOutcome::NotStarted) {
-            output += deviceLine(result) + "\n";
-        }
+    for (; printed < count; ++printed) {
+        output += lines[printed] ? *lines[printed] : deviceLine(results[printed]) + "\n";
     }
     const std::string summaryText = fleetSummary(results);
     output += summaryText;

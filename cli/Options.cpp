@@ -23,7 +23,7 @@ constexpr std::array Commands = {
                "range is tried even after one fails; the last line is the\n"
                "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
                "--fleet, check the whole fleet, then write every device in it,\n"
-               "N at a time, one line each as it finishes, then a summary"},
+               "N at a time, one line each in the fleet file's order, then a summary"},
     CommandRow{"connect", "--host ADDRESS",
                "connect to the device at ADDRESS and disconnect, writing nothing"},
     CommandRow{"compare", "[--json] OLD NEW",

@@ -18,13 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-// Columns are padded by characters, not bytes: "±" is two bytes in UTF-8.
-std::size_t displayWidth(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 std::string valueCell(double value) {
     return shortestText(value) + " (" + bitsText(value) + ")";
 }
@@ -377,6 +370,12 @@ std::string interruptedSummary(const Report& report) {
 }
 
 } // namespace
+
+std::size_t displayWidth(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 std::string rangeList(const std::vector<std::int32_t>& ranges) {
     std::string text;

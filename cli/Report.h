@@ -23,6 +23,9 @@ std::string jsonString(std::string_view text);
 // Seconds since the epoch as "YYYY-MM-DDTHH:MM:SSZ".
 std::string utcTimestamp(std::int64_t secondsSinceEpoch);
 
+// Characters, not bytes, of UTF-8 text: "±" is two bytes and one column.
+std::size_t displayWidth(std::string_view text);
+
 // Range codes in ascending order as a technician reads them, runs of
 // consecutive codes collapsed: "0, 2-4, 7".
 std::string rangeList(const std::vector<std::int32_t>& ranges);

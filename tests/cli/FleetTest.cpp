@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #if !defined(_WIN32)
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,9 +170,7 @@ TEST(Fleet, EachDeviceEndsInItsOwnLineAndTheSummaryNamesThoseThatNeedAttention) 
     ASSERT_EQ(lines.size(), 6u) << run.out;
     EXPECT_EQ(lines[4], "4 devices: 1 written, 1 refused, 1 unconfirmed, 1 not reached");
     EXPECT_EQ(lines[5], "Need attention: bench-2, bench-3, bench-4");
-    // The devices' lines come as they finish, in any order.
     lines.resize(4);
-    std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, expected);
 
     healthy.stop();
@@ -179,6 +179,37 @@ TEST(Fleet, EachDeviceEndsInItsOwnLineAndTheSummaryNamesThoseThatNeedAttention) 
     EXPECT_EQ(healthy.writes(), SimulatedDevice::untouchedWrites(RangeCount));
     EXPECT_EQ(refused.writes(), refusing.answeredWrites);
     EXPECT_EQ(unconfirmed.writes(), dropping.answeredWrites);
+}
+
+// The first device is slow and the others finish before it: the lines still
+// come in the fleet file's order, and a file that names some ranges says how
+// many.
+TEST(Fleet, LinesComeInTheFleetFilesOrderWhateverFinishesFirst) {
+    SimulatedDevice slow({"--delay-ms", "150"});
+    SimulatedDevice quick;
+    SimulatedDevice other;
+    FleetFolder folder;
+    folder.write("all.csv", allRangesUntouched());
+    folder.write("two.csv", CalibrationHeader + "5,1,0\n2,1,0\n");
+    const std::string fleet = folder.write(
+        "fleet.csv", FleetHeader + "d0," + slow.hostText() + ",two.csv\n" + "d1," +
+                         quick.hostText() + ",all.csv\n" + "d2," + other.hostText() + ",two.csv\n");
+    const ProgramRun run = runCli({"write", "--fleet", fleet, "--jobs", "3"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    const std::string partly =
+        "  written, 2 of " + std::to_string(RangeCount) + " ranges in its file";
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    "d0  " + slow.hostText() + partly,
+                                    "d1  " + quick.hostText() + "  written",
+                                    "d2  " + other.hostText() + partly,
+                                    "3 devices: 3 written",
+                                }));
+    slow.stop();
+    quick.stop();
+    other.stop();
+    EXPECT_EQ(slow.writes().size(), 2u);
+    EXPECT_EQ(quick.writes().size(), static_cast<std::size_t>(RangeCount));
+    EXPECT_EQ(other.writes().size(), 2u);
 }
 
 // Calibration files are found from the fleet file's folder, a file that
@@ -354,6 +385,98 @@ TEST(Fleet, CtrlCLetsTheDeviceUnderWayFinishItsRangeAndStartsNoOther) {
     EXPECT_EQ(devices[2]->writes(), std::vector<std::string>{});
 }
 
+// A device's line is printed as soon as every device before it has finished:
+// the first device's line comes while the slow second is still being written,
+// and the third, though finished (its record is there), waits for it.
+TEST(Fleet, ALineIsPrintedOnceEveryDeviceBeforeItHasFinished) {
+    SimulatedDevice quick;
+    // Its greeting and its one answer each 1.5 s away, within the library's
+    // time limits: the checks below have three seconds to see it unfinished.
+    SimulatedDevice slow({"--delay-ms", "1500"});
+    SimulatedDevice last;
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string fleet = folder.write(
+        "fleet.csv", FleetHeader + "d0," + quick.hostText() + ",one.csv\n" + "d1," +
+                         slow.hostText() + ",one.csv\n" + "d2," + last.hostText() + ",one.csv\n");
+    const std::filesystem::path records = folder.path("records");
+    std::filesystem::create_directories(records);
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<std::string> args = {TARNWICK_CLI_PATH, "write",   "--fleet",   fleet,
+                                     "--jobs",          "3",       "--records", records.string(),
+                                     "--operator",      "T. Bench"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    // What standard output holds once `wanted` has come, or `wait` is over.
+    std::string shown;
+    const auto readUntil = [&](const std::string& wanted, std::chrono::milliseconds wait) {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (shown.find(wanted) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd ready{out[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return;
+            }
+            char buffer[256];
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+    };
+    const auto hasRecord = [&](const std::string& device) {
+        for (const auto& entry : std::filesystem::directory_iterator(records)) {
+            if (entry.path().filename().string().starts_with(device + "-")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string written =
+        "  written, 1 of " + std::to_string(RangeCount) + " ranges in its file";
+    const std::string first = "d0  " + quick.hostText() + written + "\n";
+    readUntil(first, std::chrono::seconds(10));
+    EXPECT_EQ(shown, first);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !hasRecord("d2") && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(hasRecord("d2"));
+    readUntil("d2", std::chrono::milliseconds(50));
+    EXPECT_EQ(shown, first);
+    // The slow device was still under way all along.
+    EXPECT_FALSE(hasRecord("d1"));
+
+    readUntil("3 devices", std::chrono::seconds(10));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(linesOf(shown), (std::vector<std::string>{
+                                  "d0  " + quick.hostText() + written,
+                                  "d1  " + slow.hostText() + written,
+                                  "d2  " + last.hostText() + written,
+                                  "3 devices: 3 written",
+                              }));
+}
+
 // On a terminal, standard error shows how far the fleet has come, and the
 // line is gone before each device's line and at the end.
 TEST(Fleet, AProgressLineOnATerminalThatLeavesNothingBehind) {
@@ -396,8 +519,14 @@ TEST(Fleet, AProgressLineOnATerminalThatLeavesNothingBehind) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ::close(terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-    const std::string line = "1/2 devices, 0 need attention";
-    EXPECT_EQ(shown, line + "\r" + std::string(line.size(), ' ') + "\r");
+    // Each shown, then blanked out before the next and at the end.
+    std::string expected;
+    for (const std::string line :
+         {"0/2 devices, 0 need attention; under way: a", "1/2 devices, 0 need attention",
+          "1/2 devices, 0 need attention; under way: b"}) {
+        expected += line + "\r" + std::string(line.size(), ' ') + "\r";
+    }
+    EXPECT_EQ(shown, expected);
 
     std::ifstream stream(output);
     std::stringstream content;

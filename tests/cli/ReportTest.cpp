@@ -104,6 +104,20 @@ TEST(Report, ShortestTextsArePlainDecimalsBetweenAMillionthAndTenToTheTwentyOne)
     }
 }
 
+TEST(Report, RangeListsCollapseRunsOfNeighbours) {
+    const std::pair<std::vector<std::int32_t>, const char*> cases[] = {
+        {{}, ""},
+        {{3}, "3"},
+        {{2, 3}, "2-3"},
+        {{0, 2, 3, 4, 7}, "0, 2-4, 7"},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, "0-7"},
+        {{1, 3, 5}, "1, 3, 5"},
+    };
+    for (const auto& [ranges, text] : cases) {
+        EXPECT_EQ(rangeList(ranges), text);
+    }
+}
+
 // What a file name or an entry's error may hold reads back unchanged through
 // another parser, but for a byte that is not UTF-8, which becomes U+FFFD; a
 // character that breaks or turns a line shows as its escape.
