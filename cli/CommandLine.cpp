@@ -5,6 +5,7 @@
 #include "DeviceName.h"
 #include "Host.h"
 #include "Options.h"
+#include "Retry.h"
 
 #include <algorithm>
 #include <charconv>
@@ -46,6 +47,9 @@ int runCommandLine(const std::vector<std::string>& arguments) {
         if (line.has(name)) {
             *slot = line.value(name);
         }
+    }
+    if (const auto fault = takeRetry(line, invocation)) {
+        return usageError(*fault);
     }
     if (line.has("host")) {
         invocation.host = line.value("host");

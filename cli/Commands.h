@@ -31,6 +31,8 @@ struct Invocation {
     std::optional<std::string> device;
     std::optional<std::string> operatorName;
     std::optional<std::string> records;
+    // write --fleet --retry: the summary of the earlier run.
+    std::optional<std::string> retry;
 };
 
 // One line on standard error; outside text in it is already printable.

@@ -37,7 +37,7 @@ bool hasControl(std::string_view text) {
 class FleetRows {
 public:
     explicit FleetRows(const std::string& path)
-        : fleet_{path, {}} {}
+        : fleet_{path, {}, {}} {}
 
     void add(const std::vector<std::string_view>& row, int lineNumber) {
         const auto fail = [&](const std::string& reason) {
@@ -161,9 +161,12 @@ constexpr std::array OutcomeOrder = {DeviceOutcome::Written,     DeviceOutcome::
 
 Fleet readFleet(const std::string& path) {
     FleetRows rows(path);
-    readCsvRows(fleetFileContent(path), path, FleetHeader, "devices",
+    const std::string content = fleetFileContent(path);
+    readCsvRows(content, path, FleetHeader, "devices",
                 [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); });
-    return rows.take();
+    Fleet fleet = rows.take();
+    fleet.sha256 = sha256Hex(content);
+    return fleet;
 }
 
 const char* deviceOutcomeText(DeviceOutcome outcome) {

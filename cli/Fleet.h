@@ -33,6 +33,8 @@ struct FleetDevice {
 struct Fleet {
     std::string path;
     std::vector<FleetDevice> devices;
+    // Of the fleet file's bytes as read.
+    std::string sha256;
 };
 
 // Reads the fleet file and every calibration file it names, and converts every

@@ -4,6 +4,8 @@
 #include "Console.h"
 #include "PrintableText.h"
 #include "Record.h"
+#include "RecordReader.h"
+#include "Retry.h"
 
 #include <atomic>
 #include <cstdio>
@@ -61,6 +63,19 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     if (command == "check") {
         return runFleetCheck(fleet);
     }
+    if (invocation.retry) {
+        try {
+            fleet = devicesToRetry(fleet, *invocation.retry);
+        } catch (const RecordError& error) {
+            say(printableText(error.message()) + "; nothing was sent to any device");
+            return exitCode(Outcome::BadFile);
+        }
+        if (fleet.devices.empty()) {
+            say(printableText(*invocation.retry) +
+                ": every device of that run was written; nothing to write again");
+            return 0;
+        }
+    }
     if (!recordsFolderUsable(invocation.records)) {
         return OutputExit;
     }
@@ -72,6 +87,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     if (invocation.records) {
         summary.command = command;
         summary.fleet = path;
+        summary.fleetSha256 = fleet.sha256;
         summary.facts = runFacts(invocation.operatorName);
         summary.facts.library = library->facts();
         summary.facts.startTime = now();

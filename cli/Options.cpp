@@ -17,7 +17,7 @@ constexpr std::array Commands = {
                "check the fleet file and every calibration file it names; no device"},
     CommandRow{"write",
                "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
-               "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
+               "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR]",
                "check FILE as a whole, then connect to the device at ADDRESS,\n"
                "write the file's ranges in range order and disconnect; every\n"
                "range is tried even after one fails; the last line is the\n"
@@ -44,6 +44,11 @@ constexpr std::array Options = {
               "check write"},
     OptionRow{"jobs", 'j', "N",
               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
+    OptionRow{"retry", 0, "SUMMARY",
+              "with --fleet: write only the devices that SUMMARY, the summary\n"
+              "record of an earlier run of the same fleet file, lists as\n"
+              "needing attention",
+              "write"},
     OptionRow{"device", 0, "NAME",
               "the device's own name or serial for its record\n(a fleet's names come from its "
               "file): a file name\nevery system holds, at most 200 bytes, not NUL.x",

@@ -212,6 +212,145 @@ TEST(Fleet, LinesComeInTheFleetFilesOrderWhateverFinishesFirst) {
     EXPECT_EQ(other.writes().size(), 2u);
 }
 
+// The summary record in `records` of the run that started last.
+std::string latestSummary(const std::string& records) {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(records))) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("summary-")) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return names.empty() ? std::string() : records + "/" + names.back();
+}
+
+// --retry writes again only what the earlier run's summary lists as needing
+// attention, and only from a summary of those very bytes of the fleet file;
+// any other is refused before a device is touched.
+TEST(Fleet, ARetryWritesOnlyTheDevicesThatNeedAttention) {
+    SimulatedDevice healthy;
+    SimulatedDevice refusing({"--fail", "0=7"});
+    const RefusingPort nothing;
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string rows = FleetHeader + "d0," + healthy.hostText() + ",one.csv\n" + "d1," +
+                             refusing.hostText() + ",one.csv\n" + "d2," + nothing.hostText() +
+                             ",one.csv\n";
+    const std::string fleet = folder.write("fleet.csv", rows);
+    const std::string records = folder.path("records");
+    std::filesystem::create_directories(std::filesystem::u8path(records));
+    const std::vector<std::string> recording = {"--records", records, "--operator", "T. Bench"};
+    const auto write = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"write", "--fleet", fleet});
+        args.insert(args.end(), recording.begin(), recording.end());
+        return runCli(args);
+    };
+    const ProgramRun first = write({});
+    ASSERT_EQ(first.exitStatus, 3) << first.out << first.err;
+    const std::string summary = latestSummary(records);
+    ASSERT_FALSE(summary.empty());
+    ASSERT_EQ(healthy.waitForWrites(1).size(), 1u);
+    ASSERT_EQ(refusing.waitForWrites(1).size(), 1u);
+
+    const ProgramRun retry = write({"--retry", summary});
+    EXPECT_EQ(retry.exitStatus, 3) << retry.out << retry.err;
+    const std::vector<std::string> lines = linesOf(retry.out);
+    ASSERT_EQ(lines.size(), 4u) << retry.out;
+    EXPECT_TRUE(lines[0].starts_with("d1  " + refusing.hostText() + "  refused")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("d2  " + nothing.hostText() + "  not reached")) << lines[1];
+    EXPECT_EQ(lines[2], "2 devices: 1 refused, 1 not reached");
+    EXPECT_EQ(refusing.waitForWrites(2).size(), 2u);
+    // Its own summary lists only what it wrote, and serves the next retry.
+    const std::string again = latestSummary(records);
+    ASSERT_NE(again, summary);
+
+    const std::string other =
+        folder.write("other.csv", FleetHeader + "d1," + refusing.hostText() + ",one.csv\n");
+    std::string deviceRecord;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(records))) {
+        if (entry.path().filename().string().starts_with("d0-")) {
+            deviceRecord = records + "/" + entry.path().filename().string();
+        }
+    }
+    ASSERT_FALSE(deviceRecord.empty());
+    {
+        std::ifstream in(std::filesystem::u8path(summary), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t field = text.find("\"fleetSha256\"");
+        ASSERT_NE(field, std::string::npos);
+        // As a summary of a version that did not hold the field.
+        text.erase(field, text.find('\n', field) + 1 - field);
+        folder.write("records/old-summary.json", text);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"of another fleet file", {"--fleet", other, "--retry", summary}, "another fleet file"},
+        {"a device's record", {"--fleet", fleet, "--retry", deviceRecord}, "not a run's summary"},
+        {"not a record", {"--fleet", fleet, "--retry", fleet}, fleet},
+        {"not there", {"--fleet", fleet, "--retry", records + "/none.json"}, "none.json"},
+        {"of an earlier version",
+         {"--fleet", fleet, "--retry", records + "/old-summary.json"},
+         "does not say which fleet file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"write"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = runCli(args);
+        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; nothing was sent to any device"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    // The fleet file changed since: its summaries are another file's.
+    folder.write("fleet.csv", rows + "# d2 moved\n");
+    const ProgramRun changed = runCli({"write", "--fleet", fleet, "--retry", summary});
+    EXPECT_EQ(changed.exitStatus, 1) << changed.err;
+    EXPECT_NE(changed.err.find("before it changed"), std::string::npos) << changed.err;
+
+    const ProgramRun alone =
+        runCli({"write", "--host", healthy.hostText(), "--retry", summary, folder.path("one.csv")});
+    EXPECT_EQ(alone.exitStatus, 64) << alone.err;
+    EXPECT_NE(alone.err.find("--retry is for --fleet"), std::string::npos) << alone.err;
+
+    healthy.stop();
+    refusing.stop();
+    // d0 once, by the first run; d1 by the first run and the retry only.
+    EXPECT_EQ(healthy.writes().size(), 1u);
+    EXPECT_EQ(refusing.writes().size(), 2u);
+}
+
+// A retry of a run that wrote every device writes nothing.
+TEST(Fleet, ARetryOfARunThatWroteEveryDeviceWritesNothing) {
+    SimulatedDevice healthy;
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string fleet =
+        folder.write("fleet.csv", FleetHeader + "d0," + healthy.hostText() + ",one.csv\n");
+    const std::string records = folder.path("records");
+    std::filesystem::create_directories(std::filesystem::u8path(records));
+    ASSERT_EQ(runCli({"write", "--fleet", fleet, "--records", records, "--operator", "T. Bench"})
+                  .exitStatus,
+              0);
+    const std::string summary = latestSummary(records);
+    ASSERT_EQ(healthy.waitForWrites(1).size(), 1u);
+    const ProgramRun retry = runCli({"write", "--fleet", fleet, "--retry", summary});
+    EXPECT_EQ(retry.exitStatus, 0) << retry.err;
+    EXPECT_EQ(retry.out, "");
+    EXPECT_NE(retry.err.find("nothing to write again"), std::string::npos) << retry.err;
+    healthy.stop();
+    EXPECT_EQ(healthy.writes().size(), 1u);
+}
+
 // Calibration files are found from the fleet file's folder, a file that
 // several devices share is read once, and check touches no device.
 TEST(Fleet, CheckReadsTheWholeFleetWithoutADevice) {
