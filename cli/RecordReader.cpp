@@ -444,6 +444,9 @@ Record readRecord(std::string_view text, const std::string& file, bool summaryDe
     record.device = fields.optionalText("device");
     record.host = fields.optionalText("host");
     record.startTime = fields.get("startTime", JsonValue::Type::String).text;
+    if (root.member("outcome") != nullptr) {
+        record.outcome = fields.optionalText("outcome");
+    }
     if (!record.device && !record.host) {
         reader.fail(root.offset, "the record names neither a device nor a host");
     }

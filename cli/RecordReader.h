@@ -42,6 +42,8 @@ struct DeviceRecord {
     std::optional<std::string> device;
     std::optional<std::string> host;
     std::string startTime;
+    // What the run came to ("written", "connect-failed"), when it says.
+    std::optional<std::string> outcome;
     std::vector<RecordRange> ranges; // in range order, each range once
 
     // The name compare matches devices by: the device's own, else its host,
