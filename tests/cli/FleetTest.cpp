@@ -59,6 +59,7 @@ public:
         std::ofstream(file, std::ios::binary) << content;
         return path(name);
     }
+    std::filesystem::path at(const std::string& name) const { return folder_ / name; }
     std::string path(const std::string& name) const {
         const std::u8string text = (folder_ / name).u8string();
         return std::string(text.begin(), text.end());
@@ -212,11 +213,11 @@ TEST(Fleet, LinesComeInTheFleetFilesOrderWhateverFinishesFirst) {
     EXPECT_EQ(other.writes().size(), 2u);
 }
 
-// The summary record in `records` of the run that started last.
-std::string latestSummary(const std::string& records) {
+// The summary record of the run that started last in the folder `records`,
+// as its path in UTF-8 (`prefix`).
+std::string latestSummary(const std::filesystem::path& records, const std::string& prefix) {
     std::vector<std::string> names;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::u8path(records))) {
+    for (const auto& entry : std::filesystem::directory_iterator(records)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("summary-")) {
             names.push_back(name);
@@ -225,7 +226,7 @@ std::string latestSummary(const std::string& records) {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
-    return names.empty() ? std::string() : records + "/" + names.back();
+    return names.empty() ? std::string() : prefix + "/" + names.back();
 }
 
 // --retry writes again only what the earlier run's summary lists as needing
@@ -242,7 +243,7 @@ TEST(Fleet, ARetryWritesOnlyTheDevicesThatNeedAttention) {
                              ",one.csv\n";
     const std::string fleet = folder.write("fleet.csv", rows);
     const std::string records = folder.path("records");
-    std::filesystem::create_directories(std::filesystem::u8path(records));
+    std::filesystem::create_directories(folder.at("records"));
     const std::vector<std::string> recording = {"--records", records, "--operator", "T. Bench"};
     const auto write = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"write", "--fleet", fleet});
@@ -251,7 +252,7 @@ TEST(Fleet, ARetryWritesOnlyTheDevicesThatNeedAttention) {
     };
     const ProgramRun first = write({});
     ASSERT_EQ(first.exitStatus, 3) << first.out << first.err;
-    const std::string summary = latestSummary(records);
+    const std::string summary = latestSummary(folder.at("records"), records);
     ASSERT_FALSE(summary.empty());
     ASSERT_EQ(healthy.waitForWrites(1).size(), 1u);
     ASSERT_EQ(refusing.waitForWrites(1).size(), 1u);
@@ -265,21 +266,21 @@ TEST(Fleet, ARetryWritesOnlyTheDevicesThatNeedAttention) {
     EXPECT_EQ(lines[2], "2 devices: 1 refused, 1 not reached");
     EXPECT_EQ(refusing.waitForWrites(2).size(), 2u);
     // Its own summary lists only what it wrote, and serves the next retry.
-    const std::string again = latestSummary(records);
+    const std::string again = latestSummary(folder.at("records"), records);
     ASSERT_NE(again, summary);
 
     const std::string other =
         folder.write("other.csv", FleetHeader + "d1," + refusing.hostText() + ",one.csv\n");
     std::string deviceRecord;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::u8path(records))) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.at("records"))) {
         if (entry.path().filename().string().starts_with("d0-")) {
             deviceRecord = records + "/" + entry.path().filename().string();
         }
     }
     ASSERT_FALSE(deviceRecord.empty());
     {
-        std::ifstream in(std::filesystem::u8path(summary), std::ios::binary);
+        std::ifstream in(folder.at("records") / std::filesystem::path(summary).filename(),
+                         std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         const std::size_t field = text.find("\"fleetSha256\"");
         ASSERT_NE(field, std::string::npos);
@@ -337,11 +338,11 @@ TEST(Fleet, ARetryOfARunThatWroteEveryDeviceWritesNothing) {
     const std::string fleet =
         folder.write("fleet.csv", FleetHeader + "d0," + healthy.hostText() + ",one.csv\n");
     const std::string records = folder.path("records");
-    std::filesystem::create_directories(std::filesystem::u8path(records));
+    std::filesystem::create_directories(folder.at("records"));
     ASSERT_EQ(runCli({"write", "--fleet", fleet, "--records", records, "--operator", "T. Bench"})
                   .exitStatus,
               0);
-    const std::string summary = latestSummary(records);
+    const std::string summary = latestSummary(folder.at("records"), records);
     ASSERT_EQ(healthy.waitForWrites(1).size(), 1u);
     const ProgramRun retry = runCli({"write", "--fleet", fleet, "--retry", summary});
     EXPECT_EQ(retry.exitStatus, 0) << retry.err;
