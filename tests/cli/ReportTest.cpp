@@ -5,6 +5,7 @@
 #include "ConversionErrors.h"
 #include "Outcomes.h"
 #include "QuorvixCodes.h"
+#include "RangeTable.h"
 #include "ReadJson.h"
 #include "RecordReader.h"
 #include "ReportFixture.h"
@@ -115,6 +116,46 @@ TEST(Report, RangeListsCollapseRunsOfNeighbours) {
     };
     for (const auto& [ranges, text] : cases) {
         EXPECT_EQ(rangeList(ranges), text);
+    }
+}
+
+// The single write's line on standard error: runs of ranges collapsed, how
+// many ranges a file names when not all, and what to do next.
+TEST(Report, TheOutcomeLineSaysWhatToDo) {
+    std::string all = "range,scale,offset\n";
+    for (std::int32_t range = 0; range < RangeCount; ++range) {
+        all += std::to_string(range) + ",1,0\n";
+    }
+    const std::uint32_t lost = quorvix::ErrorConnectionLost;
+    const std::uint32_t late = quorvix::ErrorTimeout;
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::vector<std::uint32_t> results;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"all written", all, std::vector<std::uint32_t>(8, 0), "192.0.2.7: all 8 ranges written"},
+        {"some in the file",
+         "range,scale,offset\n2,1,0\n6,1,0\n",
+         {0, 0},
+         "192.0.2.7: written, 2 of 8 ranges in the file"},
+        {"refused",
+         all,
+         {0, 7, 7, 7, 0, 0, 9, 0},
+         "192.0.2.7: the device refused 4 of 8 ranges (1-3, 6); the others were written; "
+         "check the device"},
+        {"lost",
+         all,
+         {0, 0, late, lost, lost, lost, lost, lost},
+         "192.0.2.7: the connection failed during the write; unconfirmed: 2; not sent: 3-7; "
+         "written: 0-1; the device may hold the new or the old values of an unconfirmed "
+         "range; write again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcomeSummary(reportOf(c.csv, c.results, "bench-a", "2026-12-15T03:39:00Z")),
+                  c.line);
     }
 }
 
