@@ -30,6 +30,9 @@ std::string readyText(const Report& report) {
 } // namespace
 
 int runCheck(const Invocation& invocation) {
+    if (invocation.fleet) {
+        return runFleetCommand("check", *invocation.fleet, invocation.jobs, invocation);
+    }
     Report report = startReport(invocation);
     readCalibration(report, invocation);
     return finishReport(report, invocation,

@@ -1,11 +1,9 @@
 #include "CommandLine.h"
 
-#include "Commands.h"
 #include "Console.h"
 #include "DeviceName.h"
 #include "Host.h"
 #include "Options.h"
-#include "Retry.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,40 +14,122 @@ namespace tarnwick {
 
 namespace {
 
-// Devices written at a time with --fleet: the work is waiting on devices.
-constexpr unsigned DefaultJobs = 4;
-constexpr unsigned MaxJobs = 64;
+std::string dashed(std::string_view name) {
+    return "--" + std::string(name);
+}
+
+const OptionRow& optionNamed(std::string_view name) {
+    const auto options = optionTable();
+    return *std::find_if(options.begin(), options.end(),
+                         [&](const OptionRow& option) { return option.name == name; });
+}
+
+// "one FILE", "OLD and NEW".
+std::string operandsText(std::string_view operands) {
+    const std::size_t space = operands.find(' ');
+    if (space == std::string_view::npos) {
+        return "one " + std::string(operands);
+    }
+    std::string text(operands);
+    const std::size_t last = text.rfind(' ');
+    text.replace(last, 1, " and ");
+    for (std::size_t i = text.find(' '); i < last; i = text.find(' ', i + 2)) {
+        text.replace(i, 1, ", ");
+    }
+    return text;
+}
+
+std::size_t countOf(std::string_view operands) {
+    return operands.empty()
+               ? 0
+               : static_cast<std::size_t>(std::count(operands.begin(), operands.end(), ' ')) + 1;
+}
+
+unsigned numberIn(const RuleRow& rule, const std::string& text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < rule.low ||
+        value > rule.high) {
+        throw UsageError(dashed(rule.option) + " takes a number from " + std::to_string(rule.low) +
+                         " to " + std::to_string(rule.high) + ", not \"" + text + "\"");
+    }
+    return value;
+}
+
+void check(const RuleRow& rule, const CommandRow& command, const CommandLine& line) {
+    const auto broken = [&](std::string text) {
+        throw UsageError(rule.message.empty() ? std::move(text) : std::string(rule.message));
+    };
+    const bool given = line.has(rule.option);
+    switch (rule.kind) {
+    case RuleKind::Needs:
+        if (given && !line.has(rule.other)) {
+            broken(dashed(rule.option) + " is for " + dashed(rule.other));
+        }
+        break;
+    case RuleKind::Excludes:
+        if (given && line.has(rule.other)) {
+            broken("no " + dashed(rule.option) + " with " + dashed(rule.other));
+        }
+        break;
+    case RuleKind::Required:
+        if (!given && (rule.other.empty() || !line.has(rule.other))) {
+            broken(std::string(command.name) + " needs " + dashed(rule.option) + " " +
+                   std::string(optionNamed(rule.option).value));
+        }
+        break;
+    case RuleKind::Replaces:
+        if (given && line.operands.size() != 1) {
+            broken(dashed(rule.option) + " takes the place of " + std::string(command.operands));
+        }
+        break;
+    case RuleKind::Range:
+        if (given) {
+            numberIn(rule, line.value(rule.option));
+        }
+        break;
+    }
+}
+
+bool replaced(const CommandRow& command, const CommandLine& line) {
+    return std::any_of(command.rules.begin(), command.rules.end(), [&](const RuleRow& rule) {
+        return rule.kind == RuleKind::Replaces && line.has(rule.option);
+    });
+}
 
 } // namespace
 
-int runCommandLine(const std::vector<std::string>& arguments) {
-    // A reader that went away is a report that could not be printed, after
-    // the records.
-    platform::keepRunningWhenOutputCloses();
-    CommandLine line;
-    try {
-        line = parseCommandLine(arguments);
-    } catch (const UsageError& error) {
-        return usageError(error.what());
-    }
-    if (line.has("help")) {
-        return finish(helpText());
-    }
-    if (line.has("version")) {
-        return finish("tarnwick-cli " TARNWICK_VERSION "\n");
-    }
+Invocation readInvocation(const CommandLine& line) {
+    const CommandRow& command = *findCommand(line.operands.front());
     Invocation invocation;
-    invocation.command = line.operands.front();
+    invocation.command = command.name;
+    // Where a number an option gives goes, once its range rule held.
+    const std::pair<std::string_view, unsigned*> numbers[] = {{"jobs", &invocation.jobs}};
+    for (const RuleRow& rule : command.rules) {
+        check(rule, command, line);
+        for (const auto& [name, slot] : numbers) {
+            if (rule.kind == RuleKind::Range && rule.option == name && line.has(name)) {
+                *slot = numberIn(rule, line.value(name));
+            }
+        }
+    }
+    invocation.operands.assign(line.operands.begin() + 1, line.operands.end());
+    if (!replaced(command, line) && invocation.operands.size() != countOf(command.operands)) {
+        throw UsageError(std::string(command.name) + " takes " +
+                         (command.operands.empty() ? std::string("no operand")
+                                                   : operandsText(command.operands)));
+    }
+    if (countOf(command.operands) == 1 && !invocation.operands.empty()) {
+        invocation.file = invocation.operands.front();
+    }
     invocation.json = line.has("json");
+    invocation.line = &line;
     for (const auto& [name, slot] :
          {std::pair{"device", &invocation.device}, std::pair{"operator", &invocation.operatorName},
-          std::pair{"records", &invocation.records}}) {
+          std::pair{"records", &invocation.records}, std::pair{"fleet", &invocation.fleet}}) {
         if (line.has(name)) {
             *slot = line.value(name);
         }
-    }
-    if (const auto fault = takeRetry(line, invocation)) {
-        return usageError(*fault);
     }
     if (line.has("host")) {
         invocation.host = line.value("host");
@@ -57,7 +137,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     }
     if (invocation.device) {
         if (const auto fault = deviceNameFault(*invocation.device)) {
-            return usageError("--device \"" + *invocation.device + "\" " + *fault);
+            throw UsageError("--device \"" + *invocation.device + "\" " + *fault);
         }
     }
     if (invocation.records) {
@@ -66,76 +146,43 @@ int runCommandLine(const std::vector<std::string>& arguments) {
         }
         // A record says who calibrated: never nobody.
         if (invocation.operatorName->empty()) {
-            return usageError(
-                line.has("operator")
-                    ? "--operator takes a name, not an empty text"
-                    : "no login name to record as the operator: give --operator NAME");
+            throw UsageError(line.has("operator")
+                                 ? "--operator takes a name, not an empty text"
+                                 : "no login name to record as the operator: give --operator NAME");
         }
-    }
-    if (invocation.command == "compare") {
-        if (line.operands.size() != 3) {
-            return usageError("compare takes OLD and NEW");
-        }
-        return runCompare(line.operands[1], line.operands[2], invocation.json);
-    }
-    if (line.has("fleet")) {
-        if (line.operands.size() != 1) {
-            return usageError("--fleet takes the place of FILE");
-        }
-        if (invocation.hostGiven) {
-            return usageError("the fleet file gives each device's host: no --host with --fleet");
-        }
-        if (invocation.json) {
-            return usageError("--json is for a single device");
-        }
-        if (invocation.device) {
-            return usageError("the fleet file names each device: no --device with --fleet");
-        }
-        unsigned jobs = DefaultJobs;
-        if (line.has("jobs")) {
-            const std::string& text = line.value("jobs");
-            unsigned value = 0;
-            const auto [end, error] =
-                std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
-                value > MaxJobs) {
-                return usageError("--jobs takes a number from 1 to " + std::to_string(MaxJobs) +
-                                  ", not \"" + text + "\"");
-            }
-            jobs = value;
-        }
-        return runFleetCommand(invocation.command, line.value("fleet"), jobs, invocation);
-    }
-    if (line.has("jobs")) {
-        return usageError("--jobs is for --fleet");
-    }
-    const bool needsFile = invocation.command != "connect";
-    if (line.operands.size() != (needsFile ? 2u : 1u)) {
-        return usageError(needsFile ? invocation.command + " takes one FILE"
-                                    : "connect takes no FILE");
-    }
-    if (needsFile) {
-        invocation.file = line.operands[1];
-    }
-    if (invocation.command != "check" && !invocation.hostGiven) {
-        return usageError(invocation.command + " needs --host ADDRESS");
     }
     if (std::any_of(invocation.host.begin(), invocation.host.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
         // A line end left by a list saved with CRLF, say: never trimmed silently.
-        return usageError("the address \"" + invocation.host + "\" holds a control character");
+        throw UsageError("the address \"" + invocation.host + "\" holds a control character");
     }
-    if (invocation.records && !invocation.device) {
+    if (invocation.records && !invocation.device && invocation.hostGiven) {
         // The record is named after the host then, by the device name's rule.
         if (const auto fault = deviceNameFault(invocation.host)) {
-            return usageError("without --device the record is named after the host, and \"" +
-                              invocation.host + "\" " + *fault);
+            throw UsageError("without --device the record is named after the host, and \"" +
+                             invocation.host + "\" " + *fault);
         }
     }
-    if (invocation.command == "check") {
-        return runCheck(invocation);
+    return invocation;
+}
+
+int runCommandLine(const std::vector<std::string>& arguments) {
+    // A reader that went away is a report that could not be printed, after
+    // the records.
+    platform::keepRunningWhenOutputCloses();
+    try {
+        const CommandLine line = parseCommandLine(arguments);
+        if (line.has("help")) {
+            return finish(helpText());
+        }
+        if (line.has("version")) {
+            return finish("tarnwick-cli " TARNWICK_VERSION "\n");
+        }
+        const Invocation invocation = readInvocation(line);
+        return findCommand(invocation.command)->run(invocation);
+    } catch (const UsageError& error) {
+        return usageError(error.what());
     }
-    return invocation.command == "connect" ? runConnect(invocation) : runWrite(invocation);
 }
 
 } // namespace tarnwick

@@ -65,11 +65,4 @@ std::optional<BoundLibrary> bindDeviceLibrary() {
     }
 }
 
-Outcome outcomeOf(const UpdateOutcome& update) {
-    if (update.mustWriteAgain()) {
-        return Outcome::Unconfirmed;
-    }
-    return update.count(WriteKind::Refused) != 0 ? Outcome::Refused : Outcome::Written;
-}
-
 } // namespace tarnwick

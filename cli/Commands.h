@@ -5,11 +5,14 @@
 
 #include "BoundLibrary.h"
 #include "Fleet.h"
+#include "Options.h"
+#include "References.h"
 #include "Report.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -24,6 +27,11 @@ constexpr int OutputExit = 74;
 // A single device's command as the command line's rules left it.
 struct Invocation {
     std::string command;
+    // After the command's name.
+    std::vector<std::string> operands;
+    std::optional<std::string> fleet;
+    // Devices written at a time with --fleet when --jobs is not given.
+    unsigned jobs = 4;
     std::string host;
     bool hostGiven = false;
     std::string file;
@@ -31,8 +39,12 @@ struct Invocation {
     std::optional<std::string> device;
     std::optional<std::string> operatorName;
     std::optional<std::string> records;
-    // write --fleet --retry: the summary of the earlier run.
-    std::optional<std::string> retry;
+    // The references file, for a fleet's own ids, and what every device's
+    // record names of the write.
+    std::optional<ReferenceList> referenceList;
+    RunConditions conditions;
+    // Every option as given, for what a command reads of its own.
+    const CommandLine* line = nullptr;
 };
 
 // One line on standard error; outside text in it is already printable.
@@ -60,20 +72,29 @@ bool recordsFolderUsable(const std::optional<std::string>& folder);
 // the reason said, when it cannot be used.
 std::optional<BoundLibrary> bindDeviceLibrary();
 
-// What a run came to in the outcome's terms, whatever the report shows.
-Outcome outcomeOf(const UpdateOutcome& update);
-
-// check FILE, connect, write FILE: one device (SingleDevice.h).
+// The commands as the command table runs them: check FILE, connect, write
+// FILE (SingleDevice.h), with --fleet the fleet (runFleetCommand), compare.
 int runCheck(const Invocation& invocation);
 int runConnect(const Invocation& invocation);
 int runWrite(const Invocation& invocation);
+int runCompare(const Invocation& invocation);
 // check --fleet: the fleet file read and every file it names checked.
 int runFleetCheck(const Fleet& fleet);
 // check --fleet and write --fleet: the fleet file read, then checked or
 // written JOBS devices at a time.
 int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
                     const Invocation& invocation);
-// compare OLD NEW: two runs' records side by side; reads files only.
-int runCompare(const std::string& before, const std::string& after, bool json);
+
+// --references, --reference, --temperature, --humidity and --interval read
+// into the invocation, and every named reference checked against today; the
+// exit status when the run must end here (ReferenceOptions.cpp).
+std::optional<int> readRunConditions(const CommandLine& line, Invocation& invocation);
+// A fleet's devices' own references and intervals merged with the run's:
+// one RunConditions per device, or the exit status when a device names an
+// unknown or a past-due reference.
+std::optional<int> fleetConditions(const Fleet& fleet, const Invocation& invocation,
+                                   std::vector<RunConditions>& conditions);
+// due DIR: each device's latest calibration and when it is due again.
+int runDue(const Invocation& invocation);
 
 } // namespace tarnwick

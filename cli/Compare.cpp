@@ -28,6 +28,8 @@ std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+} // namespace
+
 Record readRecordFile(const std::string& path) {
     std::string text;
     try {
@@ -40,7 +42,7 @@ Record readRecordFile(const std::string& path) {
 
 // Two records of one device with the same start time: the later of two runs
 // in one second took the longer name ("-2", "-10").
-bool later(const DeviceRecord& record, const DeviceRecord& than) {
+bool laterRecord(const DeviceRecord& record, const DeviceRecord& than) {
     if (record.startTime != than.startTime) {
         return record.startTime > than.startTime;
     }
@@ -49,6 +51,28 @@ bool later(const DeviceRecord& record, const DeviceRecord& than) {
     }
     return record.file > than.file;
 }
+
+std::vector<std::string> recordFilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    try {
+        for (const fs::directory_entry& entry : fs::directory_iterator(pathOf(folder))) {
+            if (entry.path().extension() == ".json" && !entry.is_directory()) {
+                files.push_back(utf8Of(entry.path()));
+            }
+        }
+    } catch (const fs::filesystem_error& failure) {
+        throw RecordError(folder, 0, 0, std::string("cannot list the folder: ") + failure.what());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool isRecordFolder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(pathOf(path), error);
+}
+
+namespace {
 
 bool sameValues(const RecordRange& a, const RecordRange& b, bool scale) {
     return scale ? a.scaleText == b.scaleText && a.scaleBits == b.scaleBits
@@ -113,8 +137,7 @@ std::string jsonRange(const std::optional<RecordRange>& range) {
 RecordSet readRecordSet(const std::string& path) {
     RecordSet set;
     set.path = path;
-    std::error_code error;
-    if (!fs::is_directory(pathOf(path), error)) {
+    if (!isRecordFolder(path)) {
         Record record = readRecordFile(path);
         if (record.kind == "summary") {
             throw RecordError(path, 0, 0,
@@ -127,18 +150,7 @@ RecordSet readRecordSet(const std::string& path) {
         set.devices.emplace(std::move(name), std::move(*record.device));
         return set;
     }
-    std::vector<std::string> files;
-    try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(pathOf(path))) {
-            if (entry.path().extension() == ".json" && !entry.is_directory()) {
-                files.push_back(utf8Of(entry.path()));
-            }
-        }
-    } catch (const fs::filesystem_error& failure) {
-        throw RecordError(path, 0, 0, std::string("cannot list the folder: ") + failure.what());
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
+    for (const std::string& file : recordFilesIn(path)) {
         // A run's summary and a comparison kept beside the records are not
         // devices; a file left empty by a full disk, or another program's,
         // is not ours.
@@ -156,7 +168,7 @@ RecordSet readRecordSet(const std::string& path) {
         const auto known = set.devices.find(name);
         if (known == set.devices.end()) {
             set.devices.emplace(std::move(name), std::move(*record));
-        } else if (later(*record, known->second)) {
+        } else if (laterRecord(*record, known->second)) {
             known->second = std::move(*record);
         }
     }

@@ -5,7 +5,10 @@
 
 namespace tarnwick {
 
-int runCompare(const std::string& before, const std::string& after, bool json) {
+int runCompare(const Invocation& invocation) {
+    const std::string& before = invocation.operands[0];
+    const std::string& after = invocation.operands[1];
+    const bool json = invocation.json;
     Comparison comparison;
     try {
         comparison = compareRecords(readRecordSet(before), readRecordSet(after));

@@ -39,15 +39,68 @@ public:
     explicit FleetRows(const std::string& path)
         : fleet_{path, {}, {}} {}
 
+    // The header: "device,host,file", then the optional columns.
+    void header(const std::vector<std::string_view>& fields, int lineNumber) {
+        const auto fail = [&](const std::string& reason) {
+            throw CalibrationFileError(fleet_.path, lineNumber, reason);
+        };
+        if (fields.size() < 3 || fields[0] != "device" || fields[1] != "host" ||
+            fields[2] != "file") {
+            fail("the first line must be the header \"" + std::string(FleetHeader) +
+                 "\", optionally followed by the columns references and interval");
+        }
+        for (std::size_t i = 3; i < fields.size(); ++i) {
+            std::optional<std::size_t>* column = fields[i] == "references" ? &referencesColumn_
+                                                 : fields[i] == "interval" ? &intervalColumn_
+                                                                           : nullptr;
+            if (column == nullptr) {
+                fail("unknown column \"" + std::string(fields[i]) +
+                     "\"; after device,host,file come references and interval");
+            }
+            if (*column) {
+                fail("the column " + std::string(fields[i]) + " given twice");
+            }
+            *column = i;
+        }
+        headerText_.clear();
+        for (const std::string_view field : fields) {
+            headerText_ += (headerText_.empty() ? "" : ",") + std::string(field);
+        }
+        columns_ = fields.size();
+    }
+
     void add(const std::vector<std::string_view>& row, int lineNumber) {
         const auto fail = [&](const std::string& reason) {
             throw CalibrationFileError(fleet_.path, lineNumber, reason);
         };
-        if (row.size() != 3) {
-            fail(std::to_string(row.size()) + " fields where 3 are expected (device,host,file)");
+        if (row.size() != columns_) {
+            fail(std::to_string(row.size()) + " fields where " + std::to_string(columns_) +
+                 " are expected (" + headerText_ + ")");
+        }
+        std::vector<std::string> references;
+        if (referencesColumn_) {
+            const std::string_view cell = row[*referencesColumn_];
+            for (std::size_t start = 0; !cell.empty() && start <= cell.size();) {
+                const std::size_t end = std::min(cell.find(ReferenceSeparator, start), cell.size());
+                const std::string_view id = cell.substr(start, end - start);
+                if (id.empty() || hasControl(id)) {
+                    fail("the references \"" + std::string(cell) + "\" are not ids separated by '" +
+                         ReferenceSeparator + "'");
+                }
+                references.emplace_back(id);
+                start = end + 1;
+            }
+        }
+        std::optional<Interval> interval;
+        if (intervalColumn_ && !row[*intervalColumn_].empty()) {
+            interval = parseInterval(row[*intervalColumn_]);
+            if (!interval) {
+                fail("the interval \"" + std::string(row[*intervalColumn_]) +
+                     "\" is not 1m to 120m or 1d to 3660d");
+            }
         }
         const std::array<const char*, 3> what = {"device name", "host", "file"};
-        for (std::size_t i = 0; i < row.size(); ++i) {
+        for (std::size_t i = 0; i < what.size(); ++i) {
             if (row[i].empty()) {
                 fail(std::string("the ") + what[i] + " is empty");
             }
@@ -92,6 +145,8 @@ public:
         device.host = host;
         device.file = file;
         device.line = lineNumber;
+        device.references = std::move(references);
+        device.interval = std::move(interval);
         fleet_.devices.push_back(std::move(device));
     }
 
@@ -114,6 +169,10 @@ public:
 
 private:
     Fleet fleet_;
+    std::size_t columns_ = 3;
+    std::string headerText_{FleetHeader};
+    std::optional<std::size_t> referencesColumn_;
+    std::optional<std::size_t> intervalColumn_;
     std::map<std::string, int, std::less<>> nameLines_;
     std::map<std::string, int, std::less<>> hostLines_;
     std::map<std::string, FleetDevice, std::less<>> calibrations_;
@@ -129,7 +188,7 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
     result.device = &device;
     result.connection = connectDevice(library, hooks.hostText(device.host));
     if (!result.connection.connected()) {
-        result.outcome = DeviceOutcome::NotReached;
+        result.outcome = Outcome::ConnectFailed;
         return result;
     }
     bool stopped = false;
@@ -141,50 +200,23 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
         writeRange(library, result.connection.handle, values, result.update);
     }
     disconnectDevice(library, result.connection.handle);
-    if (result.update.mustWriteAgain()) {
-        result.outcome = DeviceOutcome::Unconfirmed;
-    } else if (stopped) {
-        result.outcome = DeviceOutcome::Interrupted;
-    } else if (result.update.count(WriteKind::Refused) != 0) {
-        result.outcome = DeviceOutcome::Refused;
-    } else {
-        result.outcome = DeviceOutcome::Written;
-    }
+    result.outcome = stopped && !result.update.mustWriteAgain() ? Outcome::Interrupted
+                                                                : outcomeOf(result.update);
     return result;
 }
-
-constexpr std::array OutcomeOrder = {DeviceOutcome::Written,     DeviceOutcome::Refused,
-                                     DeviceOutcome::Unconfirmed, DeviceOutcome::NotReached,
-                                     DeviceOutcome::Interrupted, DeviceOutcome::NotStarted};
 
 } // namespace
 
 Fleet readFleet(const std::string& path) {
     FleetRows rows(path);
     const std::string content = fleetFileContent(path);
-    readCsvRows(content, path, FleetHeader, "devices",
-                [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); });
+    readCsvRows(
+        content, path, FleetHeader, "devices",
+        [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); },
+        [&](const std::vector<std::string_view>& row, int line) { rows.header(row, line); });
     Fleet fleet = rows.take();
     fleet.sha256 = sha256Hex(content);
     return fleet;
-}
-
-const char* deviceOutcomeText(DeviceOutcome outcome) {
-    switch (outcome) {
-    case DeviceOutcome::Written:
-        return "written";
-    case DeviceOutcome::Refused:
-        return "refused";
-    case DeviceOutcome::Unconfirmed:
-        return "unconfirmed";
-    case DeviceOutcome::NotReached:
-        return "not reached";
-    case DeviceOutcome::Interrupted:
-        return "interrupted";
-    case DeviceOutcome::NotStarted:
-        break;
-    }
-    return "not started";
 }
 
 std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const DeviceLibrary& library,
@@ -230,17 +262,19 @@ namespace {
 
 // What a technician does next about a device of this outcome; none when it
 // was written.
-std::string_view adviceFor(DeviceOutcome outcome) {
+std::string_view adviceFor(Outcome outcome) {
     switch (outcome) {
-    case DeviceOutcome::Written:
+    case Outcome::Written:
+    case Outcome::Checked:
+    case Outcome::BadFile:
         break;
-    case DeviceOutcome::Refused:
+    case Outcome::Refused:
         return CheckTheDevice;
-    case DeviceOutcome::NotReached:
+    case Outcome::ConnectFailed:
         return CheckTheAddress;
-    case DeviceOutcome::Unconfirmed:
-    case DeviceOutcome::Interrupted:
-    case DeviceOutcome::NotStarted:
+    case Outcome::Unconfirmed:
+    case Outcome::Interrupted:
+    case Outcome::NotStarted:
         return WriteAgain;
     }
     return {};
@@ -302,9 +336,8 @@ std::vector<RangeRun> rangesNotWritten(const DeviceResult& result) {
 std::string deviceLine(const DeviceResult& result) {
     const FleetDevice& device = *result.device;
     std::string line = printableText(device.name) + "  " + printableText(device.host) + "  " +
-                       deviceOutcomeText(result.outcome);
-    const bool tried =
-        result.outcome == DeviceOutcome::Written || result.outcome == DeviceOutcome::Refused;
+                       outcomeText(result.outcome);
+    const bool tried = result.outcome == Outcome::Written || result.outcome == Outcome::Refused;
     if (tried && device.values.size() != static_cast<std::size_t>(RangeCount)) {
         line += ", " + std::to_string(device.values.size()) + " of " + std::to_string(RangeCount) +
                 " ranges in its file";
@@ -314,13 +347,13 @@ std::string deviceLine(const DeviceResult& result) {
         details += (details.empty() ? "" : "; ") + std::string(text);
     };
     switch (result.outcome) {
-    case DeviceOutcome::NotReached: {
+    case Outcome::ConnectFailed: {
         const std::uint32_t error = result.connection.lastError;
         add("could not connect: " + printableText(platform::systemErrorText(error)) + " (error " +
             std::to_string(error) + "); nothing was sent");
         break;
     }
-    case DeviceOutcome::NotStarted:
+    case Outcome::NotStarted:
         add("stopped before its turn; nothing was sent");
         break;
     default:
@@ -337,19 +370,19 @@ std::string deviceLine(const DeviceResult& result) {
 
 std::string fleetSummary(const std::vector<DeviceResult>& results) {
     std::string counts;
-    for (const DeviceOutcome outcome : OutcomeOrder) {
+    for (const OutcomeRow& row : outcomeTable()) {
+        const Outcome outcome = row.outcome;
         const auto n = std::count_if(results.begin(), results.end(),
                                      [&](const DeviceResult& r) { return r.outcome == outcome; });
         if (n != 0) {
-            counts +=
-                (counts.empty() ? "" : ", ") + std::to_string(n) + " " + deviceOutcomeText(outcome);
+            counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + outcomeText(outcome);
         }
     }
     std::string text = std::to_string(results.size()) +
                        (results.size() == 1 ? " device: " : " devices: ") + counts + "\n";
     std::string names;
     for (const DeviceResult& result : results) {
-        if (result.outcome != DeviceOutcome::Written) {
+        if (result.outcome != Outcome::Written) {
             names += (names.empty() ? "" : ", ") + printableText(result.device->name);
         }
     }
@@ -385,21 +418,11 @@ std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attenti
 }
 
 int fleetExitCode(const std::vector<DeviceResult>& results) {
-    const auto met = [&](std::initializer_list<DeviceOutcome> outcomes) {
-        return std::any_of(results.begin(), results.end(), [&](const DeviceResult& r) {
-            return std::find(outcomes.begin(), outcomes.end(), r.outcome) != outcomes.end();
-        });
-    };
-    if (met({DeviceOutcome::Unconfirmed})) {
-        return 4;
+    Outcome worst = Outcome::Written;
+    for (const DeviceResult& result : results) {
+        worst = worseOutcome(worst, result.outcome);
     }
-    if (met({DeviceOutcome::Refused})) {
-        return 3;
-    }
-    if (met({DeviceOutcome::Interrupted, DeviceOutcome::NotStarted})) {
-        return 5;
-    }
-    return met({DeviceOutcome::NotReached}) ? 2 : 0;
+    return exitCode(worst);
 }
 
 } // namespace tarnwick

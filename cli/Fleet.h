@@ -1,13 +1,17 @@
 // A fleet: many devices written from one file in one run. The fleet file is
 // CSV with the header "device,host,file": a name of the device's own, its
 // address as --host takes it and its calibration file, relative to the fleet
-// file's folder. The whole fleet and every calibration file are checked before
-// any device is touched; then each device gets one connection, its ranges in
-// range order, a few devices at a time.
+// file's folder. After these, the columns "references" (ids of the
+// references file, separated by ';') and "interval" (as --interval takes it)
+// may follow in any order, each cell of them empty or not. The whole fleet and every calibration
+// file are checked before any device is touched; then each device gets one connection, its ranges
+// in range order, a few devices at a time.
 #pragma once
 
 #include "CalibrationFile.h"
 #include "DeviceCalls.h"
+#include "Outcomes.h"
+#include "References.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +32,9 @@ struct FleetDevice {
     std::vector<RangeValues> values;
     // Of the bytes that were read and checked, for the device's record.
     std::string fileSha256;
+    // Its own cells of the "references" and "interval" columns.
+    std::vector<std::string> references;
+    std::optional<Interval> interval;
 };
 
 struct Fleet {
@@ -42,22 +49,9 @@ struct Fleet {
 // bad calibration file, its own file and line follow.
 Fleet readFleet(const std::string& path);
 
-// What one device came to, from best to worst as a technician sees it.
-enum class DeviceOutcome {
-    Written,     // every range of its file was taken
-    Refused,     // the device refused one or more ranges and took the others
-    Unconfirmed, // the connection failed during the write; write again
-    NotReached,  // the connection failed; nothing was sent
-    Interrupted, // a stop (Ctrl+C) came while it was written: later ranges not sent
-    NotStarted,  // a stop came before its turn; nothing was sent
-};
-
-// "written", "refused", "unconfirmed", "not reached", "interrupted", "not started".
-const char* deviceOutcomeText(DeviceOutcome outcome);
-
 struct DeviceResult {
     const FleetDevice* device = nullptr;
-    DeviceOutcome outcome = DeviceOutcome::NotStarted;
+    Outcome outcome = Outcome::NotStarted;
     ConnectOutcome connection;
     // The ranges tried, in order.
     UpdateOutcome update;
@@ -94,8 +88,8 @@ std::string fleetSummary(const std::vector<DeviceResult>& results);
 // "3/40 devices, 1 needs attention; under way: adc-04 and 3 more".
 std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention,
                           const std::vector<const FleetDevice*>& underWay);
-// 0 when every device was written; else the first of 4 (unconfirmed), 3
-// (refused), 5 (interrupted or not started), 2 (not reached) that was met.
+// The exit status of the worst outcome met, by the outcomes' ranks; 0 when
+// every device was written.
 int fleetExitCode(const std::vector<DeviceResult>& results);
 
 } // namespace tarnwick

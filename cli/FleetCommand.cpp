@@ -2,6 +2,7 @@
 // time; check --fleet reads the fleet here too.
 #include "Commands.h"
 #include "Console.h"
+#include "Options.h"
 #include "PrintableText.h"
 #include "Record.h"
 #include "RecordReader.h"
@@ -18,7 +19,8 @@ namespace tarnwick {
 namespace {
 
 // A fleet's device as the record of a single write would show it.
-Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
+Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
+                    const RunConditions& conditions) {
     const FleetDevice& device = *result.device;
     Report report;
     report.command = "write";
@@ -32,15 +34,16 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
         report.outcome = Outcome::ConnectFailed;
     } else {
         report.update = result.update;
-        report.outcome = result.outcome == DeviceOutcome::Interrupted ? Outcome::Interrupted
-                                                                      : outcomeOf(result.update);
+        report.outcome = result.outcome == Outcome::Interrupted ? Outcome::Interrupted
+                                                                : outcomeOf(result.update);
     }
     report.facts = runFacts;
     report.facts.device = device.name;
     report.facts.startTime = report.time;
     report.facts.endTime = utcText(result.ended);
     report.facts.fileSha256 = device.fileSha256;
-    report.facts.deviceOutcome = deviceOutcomeText(result.outcome);
+    report.facts.deviceOutcome = outcomeText(result.outcome);
+    report.facts.conditions = conditions;
     return report;
 }
 
@@ -63,18 +66,23 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     if (command == "check") {
         return runFleetCheck(fleet);
     }
-    if (invocation.retry) {
+    if (invocation.line->has("retry")) {
+        const std::string& retry = invocation.line->value("retry");
         try {
-            fleet = devicesToRetry(fleet, *invocation.retry);
+            fleet = devicesToRetry(fleet, retry);
         } catch (const RecordError& error) {
             say(printableText(error.message()) + "; nothing was sent to any device");
             return exitCode(Outcome::BadFile);
         }
         if (fleet.devices.empty()) {
-            say(printableText(*invocation.retry) +
+            say(printableText(retry) +
                 ": every device of that run was written; nothing to write again");
             return 0;
         }
+    }
+    std::vector<RunConditions> conditions;
+    if (const std::optional<int> ended = fleetConditions(fleet, invocation, conditions)) {
+        return *ended;
     }
     if (!recordsFolderUsable(invocation.records)) {
         return OutputExit;
@@ -143,12 +151,12 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     hooks.finished = [&](const DeviceResult& result) {
         const std::size_t index = indexOf(*result.device);
         ++done;
-        attention += result.outcome == DeviceOutcome::Written ? 0 : 1;
+        attention += result.outcome == Outcome::Written ? 0 : 1;
         underWay[index] = false;
         clearProgress();
         if (invocation.records) {
-            const Report report = deviceReport(result, summary.facts);
             std::string problem;
+            const Report report = deviceReport(result, summary.facts, conditions[index]);
             recordNames[index] =
                 saveRecord(*invocation.records, recordStem(result.device->name, report.time),
                            jsonReport(report), problem);
@@ -185,7 +193,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         for (std::size_t i = 0; i < results.size(); ++i) {
             const FleetDevice& device = fleet.devices[i];
             summary.devices.push_back(
-                {device.name, device.host, deviceOutcomeText(results[i].outcome), recordNames[i]});
+                {device.name, device.host, outcomeText(results[i].outcome), recordNames[i]});
         }
         std::string problem;
         if (!saveRecord(*invocation.records, recordStem("summary", summary.facts.startTime),

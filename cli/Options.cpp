@@ -1,5 +1,9 @@
 #include "Options.h"
 
+#include "Commands.h"
+#include "Compare.h"
+#include "Due.h"
+#include "Outcomes.h"
 #include "RangeTable.h"
 
 #include <algorithm>
@@ -10,26 +14,68 @@ namespace tarnwick {
 
 namespace {
 
+// A fleet file stands for FILE; its report is the fleet's lines.
+constexpr RuleRow FleetForFile{RuleKind::Replaces, "fleet", "", ""};
+constexpr RuleRow FleetNoJson{RuleKind::Excludes, "json", "fleet", "--json is for a single device"};
+
+constexpr std::array CheckRules = {FleetForFile, FleetNoJson};
+
+constexpr std::array WriteRules = {
+    FleetForFile,
+    RuleRow{RuleKind::Excludes, "host", "fleet",
+            "the fleet file gives each device's host: no --host with --fleet"},
+    FleetNoJson,
+    RuleRow{RuleKind::Excludes, "device", "fleet",
+            "the fleet file names each device: no --device with --fleet"},
+    RuleRow{RuleKind::Needs, "jobs", "fleet", ""},
+    RuleRow{RuleKind::Needs, "retry", "fleet", ""},
+    // Devices written at a time: the work is waiting on devices.
+    RuleRow{RuleKind::Range, "jobs", "", "", 1, 64},
+    RuleRow{RuleKind::Required, "host", "fleet", ""},
+};
+
+constexpr std::array DueRules = {
+    RuleRow{RuleKind::Range, "within", "", "", 0, MaxWithinDays},
+};
+
+constexpr std::array ConnectRules = {
+    RuleRow{RuleKind::Required, "host", "", ""},
+};
+
 constexpr std::array Commands = {
     CommandRow{"check", "[--json] FILE\n--fleet FLEET",
                "read and convert FILE and show the doubles that would be sent,\n"
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
-               "check the fleet file and every calibration file it names; no device"},
-    CommandRow{"write",
-               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
-               "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR]",
-               "check FILE as a whole, then connect to the device at ADDRESS,\n"
-               "write the file's ranges in range order and disconnect; every\n"
-               "range is tried even after one fails; the last line is the\n"
-               "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
-               "--fleet, check the whole fleet, then write every device in it,\n"
-               "N at a time, one line each in the fleet file's order, then a summary"},
+               "check the fleet file and every calibration file it names; no device",
+               "FILE", CheckRules, runCheck},
+    CommandRow{
+        "write",
+        "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS] "
+        "[--json] FILE\n"
+        "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR] [CONDITIONS]",
+        "check FILE as a whole, then connect to the device at ADDRESS,\n"
+        "write the file's ranges in range order and disconnect; every\n"
+        "range is tried even after one fails; the last line is the\n"
+        "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
+        "--fleet, check the whole fleet, then write every device in it,\n"
+        "N at a time, one line each in the fleet file's order, then a summary",
+        "FILE", WriteRules, runWrite},
     CommandRow{"connect", "--host ADDRESS",
-               "connect to the device at ADDRESS and disconnect, writing nothing"},
-    CommandRow{"compare", "[--json] OLD NEW",
+               "connect to the device at ADDRESS and disconnect, writing nothing", "", ConnectRules,
+               runConnect},
+    CommandRow{"compare",
+               "[--json] OLD NEW",
                "show what changed between two runs' records, each a device's\n"
                "record or a records folder: per device and range the texts and\n"
-               "bits, and ranges written in one run only or in neither; no device"},
+               "bits, and ranges written in one run only or in neither; no device",
+               "OLD NEW",
+               {},
+               runCompare},
+    CommandRow{"due", "[--within DAYS] [--json] DIR",
+               "list each device's latest calibration in the records folder\n"
+               "DIR with its next due date, and which are overdue or due\n"
+               "within DAYS; no device",
+               "DIR", DueRules, runDue},
 };
 
 constexpr std::array Options = {
@@ -59,7 +105,26 @@ constexpr std::array Options = {
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
               "write"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare"},
+    OptionRow{"references", 0, "FILE",
+              "the reference standards: CSV with the header\n"
+              "\"id,description,certificate,due\", due as YYYY-MM-DD",
+              "write"},
+    OptionRow{"reference", 0, "ID",
+              "a reference of --references used for this write, for the\n"
+              "records; may be given more than once; one past its due date\n"
+              "stops the run before any device",
+              "write", true},
+    OptionRow{"temperature", 0, "C", "the room's temperature in degrees Celsius, for the records",
+              "write"},
+    OptionRow{"humidity", 0, "RH", "the room's relative humidity in %, 0 to 100, for the records",
+              "write"},
+    OptionRow{"interval", 0, "SPAN",
+              "how long the calibration holds, Nm (calendar months) or Nd\n"
+              "(days), for the next due date in the records",
+              "write"},
+    OptionRow{"within", 0, "DAYS", "due: also mark the devices due within DAYS days (0 to 3660)",
+              "due"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare due"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -68,22 +133,24 @@ constexpr std::string_view Closing =
     "FILE is UTF-8 CSV: the header \"range,scale,offset\", then one row per range\n"
     "code {codes}, each at most once; '#' starts a comment line; '.' is the\n"
     "decimal separator. Ranges not in the file are not written.\n"
-    "\n"
-    "Exit status: 0 written (check: the file is good); 1 the file or an entry is\n"
-    "bad, nothing sent; 2 the connection failed, nothing sent; 3 the device\n"
-    "refused one or more ranges, the others written; 4 the connection failed\n"
-    "during the write: a range is unconfirmed (the device may hold the new or the\n"
-    "old values) and the ranges after it were not sent, or a device library that\n"
-    "is not our stand-in failed a range, so write again; 5 stopped by Ctrl+C (or\n"
-    "SIGTERM, SIGHUP, the console closing) before every range or device was\n"
-    "written, its records kept; 64 wrong usage (also --records with no\n"
-    "--operator and no login name); 69 the device library cannot be loaded,\n"
-    "nothing sent; 74 the report or a record could not be written (standard\n"
-    "error still says what the device got and names each record not written).\n"
-    "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
-    "compare exits with 0 when nothing differs, 6 when something does, 7 when\n"
-    "files in a folder are not records and were passed over (each is named), 1\n"
-    "when a side cannot be read.\n";
+    "CONDITIONS are --references FILE with --reference ID (repeatable),\n"
+    "--temperature C, --humidity RH and --interval SPAN, each optional.\n";
+
+constexpr std::array Exits = {
+    ExitRow{RecordsDifferExit,
+            "compare: the records differ (0 when nothing differs, 1 when a side\n"
+            "cannot be read)"},
+    ExitRow{FilesPassedOverExit,
+            "compare: files in a folder are not records and were passed over,\n"
+            "each named"},
+    ExitRow{ReferencePastDueExit, "write: a reference it names is past its due date; nothing sent"},
+    ExitRow{OverdueExit, "due: a device is overdue (else 7 when files were passed over,\n"
+                         "1 when the folder cannot be read)"},
+    ExitRow{UsageExit, "wrong usage (also --records with no --operator and no login name)"},
+    ExitRow{LibraryExit, "the device library cannot be loaded, nothing sent"},
+    ExitRow{OutputExit, "the report or a record could not be written (standard error\n"
+                        "still says what the device got and names each record not written)"},
+};
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),
@@ -109,8 +176,8 @@ bool takes(const OptionRow& option, std::string_view command) {
     return false;
 }
 
-// "write and connect", "check, write and connect".
-std::string listed(std::string_view words) {
+// "write and connect", "check, write and connect"; `last` joins the last two.
+std::string listed(std::string_view words, std::string_view last = " and ") {
     std::vector<std::string_view> list;
     while (!words.empty()) {
         const std::size_t space = words.find(' ');
@@ -119,13 +186,18 @@ std::string listed(std::string_view words) {
     }
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        text += i == 0 ? "" : (i + 1 == list.size() ? " and " : ", ");
+        text += i == 0 ? "" : (i + 1 == list.size() ? last : ", ");
         text += list[i];
     }
     return text;
 }
 
 void store(CommandLine& line, const OptionRow& option, std::string value) {
+    if (option.repeatable) {
+        line.lists[std::string(option.name)].push_back(value);
+        line.options.emplace(std::string(option.name), std::move(value));
+        return;
+    }
     if (!line.options.emplace(std::string(option.name), std::move(value)).second) {
         throw UsageError("--" + std::string(option.name) + " given twice");
     }
@@ -143,10 +215,77 @@ std::string indented(std::string_view text, std::size_t indent) {
     return out;
 }
 
+// Every exit status with what it says, the outcomes' first; an outcome's
+// status that another row says too reads "0  written; check: the file is good".
+std::string exitStatusText() {
+    std::vector<ExitRow> rows;
+    for (const OutcomeRow& outcome : outcomeTable()) {
+        const auto same = std::find_if(rows.begin(), rows.end(), [&](const ExitRow& row) {
+            return row.status == outcome.exitStatus;
+        });
+        if (same == rows.end()) {
+            rows.push_back({outcome.exitStatus, outcome.meaning});
+        }
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const ExitRow& a, const ExitRow& b) { return a.status < b.status; });
+    rows.insert(rows.end(), Exits.begin(), Exits.end());
+    constexpr std::size_t column = 6;
+    std::string text = "Exit status:\n";
+    for (const ExitRow& row : rows) {
+        std::string meaning;
+        for (const OutcomeRow& outcome : outcomeTable()) {
+            if (outcome.exitStatus == row.status && !outcome.meaning.empty()) {
+                meaning += (meaning.empty() ? "" : "; ") + std::string(outcome.meaning);
+            }
+        }
+        if (meaning.empty()) {
+            meaning = row.meaning;
+        }
+        std::string left = "  " + std::to_string(row.status);
+        left.resize(column, ' ');
+        text += left + indented(meaning, column) + "\n";
+    }
+    std::string order;
+    for (const int status : fleetStatusOrder()) {
+        order += (order.empty() ? "" : ", ") + std::to_string(status);
+    }
+    return text + "A fleet exits with the first of " + order +
+           " that it met\n(1: a bad file, found before any device is touched).\n";
+}
+
 } // namespace
+
+std::vector<int> fleetStatusOrder() {
+    std::vector<const OutcomeRow*> ranked;
+    for (const OutcomeRow& outcome : outcomeTable()) {
+        if (outcome.rank > 0) {
+            ranked.push_back(&outcome);
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const OutcomeRow* a, const OutcomeRow* b) { return a->rank > b->rank; });
+    std::vector<int> statuses;
+    for (const OutcomeRow* outcome : ranked) {
+        if (std::find(statuses.begin(), statuses.end(), outcome->exitStatus) == statuses.end()) {
+            statuses.push_back(outcome->exitStatus);
+        }
+    }
+    return statuses;
+}
 
 std::span<const CommandRow> commandTable() {
     return Commands;
+}
+
+const CommandRow* findCommand(std::string_view name) {
+    const auto it = std::find_if(Commands.begin(), Commands.end(),
+                                 [&](const CommandRow& command) { return command.name == name; });
+    return it == Commands.end() ? nullptr : &*it;
+}
+
+std::span<const ExitRow> exitTable() {
+    return Exits;
 }
 
 std::span<const OptionRow> optionTable() {
@@ -206,11 +345,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         store(line, *option, *attached);
     }
     if (line.operands.empty()) {
-        throw UsageError("no command given: check, write, connect or compare");
+        std::string names;
+        for (const CommandRow& command : Commands) {
+            names += (names.empty() ? "" : " ") + std::string(command.name);
+        }
+        throw UsageError("no command given: " + listed(names, " or "));
     }
     const std::string& command = line.operands.front();
-    if (std::none_of(Commands.begin(), Commands.end(),
-                     [&](const CommandRow& known) { return known.name == command; })) {
+    if (findCommand(command) == nullptr) {
         throw UsageError("unknown command " + command);
     }
     for (const auto& [name, value] : line.options) {
@@ -265,7 +407,7 @@ std::string helpText() {
     std::string closing(Closing);
     const std::string_view slot = "{codes}";
     closing.replace(closing.find(slot), slot.size(), rangeCodesText());
-    return text + "\n" + closing;
+    return text + "\n" + closing + "\n" + exitStatusText();
 }
 
 } // namespace tarnwick

@@ -1,8 +1,7 @@
 #include "Retry.h"
 
 #include "CalibrationFile.h"
-#include "Commands.h"
-#include "Options.h"
+#include "Outcomes.h"
 #include "PrintableText.h"
 #include "RecordReader.h"
 
@@ -17,17 +16,6 @@ namespace {
 constexpr std::size_t SummaryLimit = 16 * 1024 * 1024;
 
 } // namespace
-
-std::optional<std::string> takeRetry(const CommandLine& line, Invocation& invocation) {
-    if (!line.has("retry")) {
-        return std::nullopt;
-    }
-    if (!line.has("fleet")) {
-        return "--retry is for --fleet: it names an earlier run of a fleet file";
-    }
-    invocation.retry = line.value("retry");
-    return std::nullopt;
-}
 
 Fleet devicesToRetry(const Fleet& fleet, const std::string& summaryPath) {
     const auto fail = [&](const std::string& reason) {
@@ -50,7 +38,7 @@ Fleet devicesToRetry(const Fleet& fleet, const std::string& summaryPath) {
         fail("the summary is of another fleet file than " + fleet.path +
              ", or of this one before it changed (its SHA-256 differs)");
     }
-    const std::string written = deviceOutcomeText(DeviceOutcome::Written);
+    const std::string written = outcomeText(Outcome::Written);
     std::map<std::string, std::string, std::less<>> outcomes;
     for (const SummaryRecord::Device& listed : record.summary->devices) {
         outcomes.emplace(listed.name, listed.outcome);

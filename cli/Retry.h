@@ -4,17 +4,9 @@
 
 #include "Fleet.h"
 
-#include <optional>
 #include <string>
 
 namespace tarnwick {
-
-struct CommandLine;
-struct Invocation;
-
-// --retry's rules, which are its own: it is for --fleet. Sets
-// invocation.retry; returns what is wrong with the command line, if anything.
-std::optional<std::string> takeRetry(const CommandLine& line, Invocation& invocation);
 
 // The devices of `fleet` that the summary record at `summaryPath` lists as
 // anything but written, in the fleet file's order. Throws RecordError, naming

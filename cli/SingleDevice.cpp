@@ -14,26 +14,6 @@ bool recorded(const Invocation& invocation) {
     return invocation.json || invocation.records;
 }
 
-// A single write's outcome in the fleet's words, for its summary record.
-DeviceOutcome deviceOutcomeOf(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Written:
-        return DeviceOutcome::Written;
-    case Outcome::Refused:
-        return DeviceOutcome::Refused;
-    case Outcome::Unconfirmed:
-        return DeviceOutcome::Unconfirmed;
-    case Outcome::ConnectFailed:
-        return DeviceOutcome::NotReached;
-    case Outcome::Interrupted:
-        return DeviceOutcome::Interrupted;
-    case Outcome::Checked:
-    case Outcome::BadFile:
-        break;
-    }
-    return DeviceOutcome::NotStarted;
-}
-
 } // namespace
 
 Report startReport(const Invocation& invocation) {
@@ -45,6 +25,7 @@ Report startReport(const Invocation& invocation) {
         report.facts = runFacts(invocation.operatorName);
         report.facts.device = invocation.device;
         report.facts.startTime = report.time;
+        report.facts.conditions = invocation.conditions;
     }
     if (invocation.hostGiven) {
         report.host = invocation.host;
@@ -127,8 +108,11 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         summary.command = report.command;
         summary.facts = report.facts;
         summary.exitCode = exitCode(report.outcome);
-        summary.devices.push_back(
-            {name, invocation.host, deviceOutcomeText(deviceOutcomeOf(report.outcome)), record});
+        // A summary counts devices in a fleet's terms: a bad file left the
+        // device not started.
+        const Outcome counted =
+            report.outcome == Outcome::BadFile ? Outcome::NotStarted : report.outcome;
+        summary.devices.push_back({name, invocation.host, outcomeText(counted), record});
         const bool summarySaved =
             saveRecord(*invocation.records, recordStem("summary", report.time),
                        summaryRecord(summary), problem)

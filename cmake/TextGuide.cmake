@@ -9,6 +9,9 @@
 #
 # A part for one platform lies between "<!-- only linux -->" (or windows) and
 # "<!-- end -->", each on a line of its own.
+#
+# -DPARTS="Connect codes|Update codes" keeps the title and only the sections
+# ("## " headings, with the "### " ones under them) so named.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -96,6 +99,9 @@ macro(blank_line)
     endif()
 endmacro()
 
+string(REPLACE "|" ";" parts "${PARTS}")
+set(inPart TRUE)
+
 set(skipping FALSE)
 set(tableHeader "")
 set(afterBlank TRUE)
@@ -111,6 +117,22 @@ foreach(line IN LISTS lines)
         continue()
     elseif(skipping)
         continue()
+    endif()
+    if(parts)
+        if(line MATCHES "^# ")
+            # The title, then only the parts asked for.
+            set(inPart FALSE)
+        elseif(line MATCHES "^## (.*)$")
+            list(FIND parts "${CMAKE_MATCH_1}" found)
+            if(found EQUAL -1)
+                set(inPart FALSE)
+            else()
+                set(inPart TRUE)
+            endif()
+        endif()
+        if(NOT inPart AND NOT line MATCHES "^# ")
+            continue()
+        endif()
     endif()
 
     if(line MATCHES "^[ \t]*$")

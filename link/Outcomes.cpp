@@ -3,6 +3,7 @@
 #include "QuorvixCodes.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -52,7 +53,69 @@ bool leavesTheDeviceUnknown(WriteKind kind) {
     return endsTheConnection(kind) || kind == WriteKind::Failed;
 }
 
+// Words and texts are the records' and lines' own (doc/record.schema.json);
+// ranks put a fleet's statuses in the order 4, 3, 5, 2.
+constexpr std::array<OutcomeRow, 8> Outcomes = {{
+    {Outcome::Written, "written", "written", 0, 0, "written, every range accepted"},
+    {Outcome::Refused, "refused", "refused", 3, 4,
+     "the device refused one or more ranges, the others written"},
+    {Outcome::Unconfirmed, "unconfirmed", "unconfirmed", 4, 5,
+     "the connection failed during the write: a range is unconfirmed (the device\n"
+     "may hold the new or the old values) and the ranges after it were not sent,\n"
+     "or a device library that is not our stand-in failed a range: write again"},
+    {Outcome::ConnectFailed, "connect-failed", "not reached", 2, 2,
+     "the connection failed, nothing sent"},
+    {Outcome::Interrupted, "interrupted", "interrupted", 5, 3,
+     "stopped by Ctrl+C (or SIGTERM, SIGHUP, the console closing) before every\n"
+     "range or device was written, its records kept"},
+    {Outcome::NotStarted, "not-started", "not started", 5, 3, ""},
+    {Outcome::Checked, "checked", "checked", 0, 0, "check: the file is good"},
+    // A bad file stops a fleet before any device is touched.
+    {Outcome::BadFile, "bad-file", "bad file", 1, 6, "the file or an entry is bad, nothing sent"},
+}};
+
+constexpr bool inEnumOrder() {
+    for (std::size_t i = 0; i < Outcomes.size(); ++i) {
+        if (static_cast<std::size_t>(Outcomes[i].outcome) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(inEnumOrder(), "outcomeRow() finds a row by its outcome's value");
+
 } // namespace
+
+std::span<const OutcomeRow> outcomeTable() {
+    return Outcomes;
+}
+
+const OutcomeRow& outcomeRow(Outcome outcome) {
+    return Outcomes[static_cast<std::size_t>(outcome)];
+}
+
+const char* outcomeName(Outcome outcome) {
+    return outcomeRow(outcome).word.data();
+}
+
+const char* outcomeText(Outcome outcome) {
+    return outcomeRow(outcome).text.data();
+}
+
+int exitCode(Outcome outcome) {
+    return outcomeRow(outcome).exitStatus;
+}
+
+Outcome worseOutcome(Outcome a, Outcome b) {
+    return outcomeRow(b).rank > outcomeRow(a).rank ? b : a;
+}
+
+Outcome outcomeOf(const UpdateOutcome& update) {
+    if (update.mustWriteAgain()) {
+        return Outcome::Unconfirmed;
+    }
+    return update.count(WriteKind::Refused) != 0 ? Outcome::Refused : Outcome::Written;
+}
 
 const char* kindText(WriteKind kind) {
     switch (kind) {

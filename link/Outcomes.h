@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -84,6 +86,46 @@ struct UpdateOutcome {
     // what the device holds is not known, so the write is to be done again.
     bool mustWriteAgain() const;
 };
+
+// How one device's run ended, for every front end. The rows of the table in
+// Outcomes.cpp stand in this order, which is also the order a fleet's summary
+// counts them in.
+enum class Outcome {
+    Written,       // the device took every range of its file
+    Refused,       // the device refused one or more ranges and took the others
+    Unconfirmed,   // the connection failed during the write: what the device
+                   // holds is unknown for a range, and later ranges were not sent
+    ConnectFailed, // the connection failed; nothing was sent
+    Interrupted,   // a stop (Ctrl+C) came while it was written: later ranges not sent
+    NotStarted,    // a fleet's device that a stop came before; nothing was sent
+    Checked,       // check: the file is good
+    BadFile,       // the file or an entry is bad; nothing sent
+};
+
+struct OutcomeRow {
+    Outcome outcome;
+    // The token in records and JSON: "connect-failed".
+    std::string_view word;
+    // The words in a line for people: "not reached".
+    std::string_view text;
+    int exitStatus;
+    // A run of many devices exits with the status of the highest rank met.
+    int rank;
+    // What the exit status says, for --help; empty where a row of the same
+    // status says it.
+    std::string_view meaning;
+};
+
+std::span<const OutcomeRow> outcomeTable();
+const OutcomeRow& outcomeRow(Outcome outcome);
+const char* outcomeName(Outcome outcome);
+const char* outcomeText(Outcome outcome);
+int exitCode(Outcome outcome);
+// Of two outcomes, the one a run of both exits with.
+Outcome worseOutcome(Outcome a, Outcome b);
+// What a write that went through came to: Unconfirmed when a range must be
+// written again, else Refused or Written.
+Outcome outcomeOf(const UpdateOutcome& update);
 
 // The status line, the window's caption: "Tarnwick" when all went well.
 std::string statusText(const ConnectOutcome& outcome);

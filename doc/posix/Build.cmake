@@ -23,3 +23,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/tarnwick-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tarnwick-cli)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/quorvix-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT quorvix-standin)
+
+# The command line's package stands alone on a bench without a desktop: it
+# carries the guide's parts that its command needs, without the window's.
+set(cliGuide ${CMAKE_CURRENT_BINARY_DIR}/tarnwick-cli/README.txt)
+tarnwick_text_guide(guide linux ${cliGuide}
+                    "Calibration files and the command line|Addresses|Connect codes|Update codes")
+add_custom_target(cli-guide ALL DEPENDS ${cliGuide})
+install(FILES ${cliGuide} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick-cli
+        COMPONENT tarnwick-cli)

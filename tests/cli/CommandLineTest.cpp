@@ -1,6 +1,9 @@
 // tarnwick-cli as a user and a script meet it: its exit codes, what it says
 // where, and the JSON report read back and compared with what the device
 // itself printed for each write.
+#include "CommandLine.h"
+
+#include "DeviceName.h"
 #include "Environment.h"
 #include "Library.h"
 #include "ProgramRun.h"
@@ -11,6 +14,7 @@
 #include "StatusTexts.h"
 #include "SystemError.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -45,6 +49,93 @@ std::uint64_t numberBits(const nlohmann::json& number) {
 std::string withoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
     return text;
+}
+
+// Each command's rules, as its row states them, with what each says when
+// broken; the same for every command that carries a rule.
+TEST(CommandLine, EachCommandsRulesSayWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"check"}, "check takes one FILE"},
+        {{"write", "--host", "h", "a", "b"}, "write takes one FILE"},
+        {{"connect", "--host", "h", "f"}, "connect takes no operand"},
+        {{"compare", "old"}, "compare takes OLD and NEW"},
+        {{"write", "f"}, "write needs --host ADDRESS"},
+        {{"connect"}, "connect needs --host ADDRESS"},
+        {{"check", "--fleet", "fl", "f"}, "--fleet takes the place of FILE"},
+        {{"write", "--fleet", "fl", "--host", "h"},
+         "the fleet file gives each device's host: no --host with --fleet"},
+        {{"check", "--fleet", "fl", "--json"}, "--json is for a single device"},
+        {{"write", "--fleet", "fl", "--device", "d"},
+         "the fleet file names each device: no --device with --fleet"},
+        {{"write", "--host", "h", "-j2", "f"}, "--jobs is for --fleet"},
+        {{"write", "--fleet", "fl", "--jobs", "0"},
+         "--jobs takes a number from 1 to 64, not \"0\""},
+        {{"write", "--fleet", "fl", "--jobs=65"}, "--jobs takes a number from 1 to 64, not \"65\""},
+        {{"write", "--fleet", "fl", "-j", "+2"}, "--jobs takes a number from 1 to 64, not \"+2\""},
+        {{"write", "--host", "h\r", "f"}, "the address \"h\r\" holds a control character"},
+        {{"write", "--host", "h", "--records", "r", "--operator=", "f"},
+         "--operator takes a name, not an empty text"},
+        {{"write", "--host", "a/b", "--records", "r", "--operator", "o", "f"},
+         "without --device the record is named after the host, and \"a/b\" " +
+             *deviceNameFault("a/b")},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(message);
+        try {
+            readInvocation(parseCommandLine(args));
+            ADD_FAILURE() << "taken";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
+// What the rules leave: the operands, and a fleet's number of jobs, its
+// default where none is given.
+TEST(CommandLine, TheRulesLeaveTheOperandsAndTheJobs) {
+    const Invocation fleet = readInvocation(parseCommandLine({"write", "--fleet", "fl", "-j64"}));
+    EXPECT_EQ(fleet.fleet, std::optional<std::string>("fl"));
+    EXPECT_EQ(fleet.jobs, 64u);
+    EXPECT_TRUE(fleet.operands.empty());
+    EXPECT_EQ(readInvocation(parseCommandLine({"check", "--fleet", "fl"})).jobs, 4u);
+    const Invocation compare = readInvocation(parseCommandLine({"compare", "old", "new"}));
+    EXPECT_EQ(compare.operands, (std::vector<std::string>{"old", "new"}));
+    const Invocation write = readInvocation(parseCommandLine({"write", "--host", "h", "f.csv"}));
+    EXPECT_EQ(write.file, "f.csv");
+    EXPECT_EQ(write.host, "h");
+}
+
+// A rule can only be about options its command takes: a rule naming another
+// would never be met, or would refuse what the parser let through.
+TEST(CommandLine, EveryRuleNamesOptionsItsCommandTakes) {
+    const auto takes = [](std::string_view command, std::string_view option) {
+        for (const OptionRow& row : optionTable()) {
+            if (row.name == option) {
+                return (" " + std::string(row.commands) + " ")
+                           .find(" " + std::string(command) + " ") != std::string::npos;
+            }
+        }
+        return false;
+    };
+    for (const CommandRow& command : commandTable()) {
+        for (const RuleRow& rule : command.rules) {
+            SCOPED_TRACE(std::string(command.name) + " --" + std::string(rule.option));
+            EXPECT_TRUE(takes(command.name, rule.option));
+            EXPECT_TRUE(rule.other.empty() || takes(command.name, rule.other)) << rule.other;
+            if (rule.kind == RuleKind::Range) {
+                // The option's help states the range the rule holds it to.
+                const std::string range =
+                    std::to_string(rule.low) + " to " + std::to_string(rule.high);
+                const auto options = optionTable();
+                const auto option =
+                    std::find_if(options.begin(), options.end(),
+                                 [&](const OptionRow& o) { return o.name == rule.option; });
+                ASSERT_NE(option, options.end());
+                EXPECT_NE(option->help.find(range), std::string_view::npos) << range;
+            }
+        }
+        EXPECT_NE(command.run, nullptr);
+    }
 }
 
 TEST(CommandLine, WrongUsageExits64WithAMessageAndNoReport) {

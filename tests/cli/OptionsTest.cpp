@@ -2,6 +2,8 @@
 // page held to the table.
 #include "Options.h"
 
+#include "Outcomes.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -53,10 +55,21 @@ TEST(Options, EveryGnuFormReadsAlike) {
     }
 }
 
+// A repeatable option keeps every value in order; has() and value() see the
+// first, as of any option.
+TEST(Options, ARepeatableOptionKeepsEveryValue) {
+    const CommandLine line = parseCommandLine(
+        {"write", "--reference", "a", "--host", "h", "--reference=b", "f", "--reference", "a"});
+    EXPECT_EQ(line.values("reference"), (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(line.value("reference"), "a");
+    EXPECT_TRUE(line.values("host").empty());
+    EXPECT_EQ(line.operands, (std::vector<std::string>{"write", "f"}));
+}
+
 TEST(Options, WrongUsageSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: check, write, connect or compare"},
-        {{"--json"}, "no command given: check, write, connect or compare"},
+        {{}, "no command given: check, write, connect, compare or due"},
+        {{"--json"}, "no command given: check, write, connect, compare or due"},
         {{"calibrate"}, "unknown command calibrate"},
         {{"check", "--dry-run"}, "unknown option --dry-run"},
         {{"check", "-x"}, "unknown option -x"},
@@ -66,7 +79,9 @@ TEST(Options, WrongUsageSaysWhatIsWrong) {
         {{"write", "f", "-j"}, "-j needs N"},
         {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
         {{"check", "--host", "a", "f"}, "--host is for write and connect"},
-        {{"connect", "--json", "--host", "a"}, "--json is for check, write and compare"},
+        {{"connect", "--json", "--host", "a"}, "--json is for check, write, compare and due"},
+        {{"check", "--reference", "a", "f"}, "--reference is for write"},
+        {{"write", "--interval", "1m", "--interval=2m", "f"}, "--interval given twice"},
         {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},
         // The command is an operand, not an option's value.
         {{"--host", "check", "f"}, "unknown command f"},
@@ -134,6 +149,57 @@ TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
         commands.insert(std::string(command.name));
     }
     EXPECT_EQ(synopsisCommands, commands);
+}
+
+// The manual page's EXIT STATUS section names exactly the statuses of the
+// outcomes' and the other exit table, and the order a fleet picks one in; so
+// does --help.
+TEST(Options, TheManualPageNamesExactlyTheTablesExitStatuses) {
+    std::set<int> table;
+    for (const OutcomeRow& outcome : outcomeTable()) {
+        table.insert(outcome.exitStatus);
+    }
+    for (const ExitRow& exit : exitTable()) {
+        EXPECT_TRUE(table.insert(exit.status).second) << exit.status << " stands twice";
+    }
+    std::string order;
+    const std::vector<int> statuses = fleetStatusOrder();
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        order += (i == 0 ? "" : (i + 1 == statuses.size() ? " and " : ", ")) +
+                 std::to_string(statuses[i]);
+    }
+    ASSERT_EQ(order, "1, 4, 3, 5 and 2");
+
+    std::ifstream stream(MANUAL_PAGE);
+    ASSERT_TRUE(stream) << MANUAL_PAGE;
+    std::set<int> named;
+    std::string section;
+    std::string prose;
+    bool term = false;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.starts_with(".SH ")) {
+            section = line.substr(4);
+            continue;
+        }
+        if (section != "\"EXIT STATUS\"") {
+            continue;
+        }
+        if (term && line.starts_with(".B ")) {
+            named.insert(std::stoi(line.substr(3)));
+        } else if (!line.starts_with(".")) {
+            prose += line + " ";
+        }
+        term = line == ".TP";
+    }
+    EXPECT_EQ(named, table);
+    EXPECT_NE(prose.find("the first of " + order), std::string::npos) << prose;
+
+    const std::string help = helpText();
+    const std::string exits = help.substr(help.find("Exit status:\n"));
+    for (const int status : table) {
+        const std::string left = "\n  " + std::to_string(status) + " ";
+        EXPECT_NE(exits.find(left), std::string::npos) << status;
+    }
 }
 
 } // namespace

@@ -107,5 +107,54 @@ TEST(Outcomes, UnprintableBytesAreShownEscapedAndTheRestUnchanged) {
     }
 }
 
+// A run of many devices exits with its worst outcome: first 4, then 3, then
+// 5 (stopped, whether a device was under way or not yet begun), then 2.
+TEST(Outcomes, AManyDeviceRunExitsWithItsWorstOutcome) {
+    using O = Outcome;
+    const std::vector<std::pair<std::vector<Outcome>, int>> cases = {
+        {{O::Written, O::Written}, 0},
+        {{O::ConnectFailed, O::Written}, 2},
+        {{O::NotStarted, O::ConnectFailed}, 5},
+        {{O::ConnectFailed, O::Interrupted, O::NotStarted}, 5},
+        {{O::Interrupted, O::Refused, O::ConnectFailed}, 3},
+        {{O::Refused, O::Unconfirmed, O::Interrupted}, 4},
+        {{O::Unconfirmed, O::Refused}, 4},
+    };
+    for (const auto& [outcomes, status] : cases) {
+        Outcome worst = Outcome::Written;
+        for (const Outcome outcome : outcomes) {
+            worst = worseOutcome(worst, outcome);
+        }
+        EXPECT_EQ(exitCode(worst), status) << outcomeText(worst);
+    }
+}
+
+// The records' tokens and the lines' words stay what scripts read.
+TEST(Outcomes, EachOutcomeKeepsItsWordTextAndStatus) {
+    struct Row {
+        Outcome outcome;
+        std::string word;
+        std::string text;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {Outcome::Written, "written", "written", 0},
+        {Outcome::Refused, "refused", "refused", 3},
+        {Outcome::Unconfirmed, "unconfirmed", "unconfirmed", 4},
+        {Outcome::ConnectFailed, "connect-failed", "not reached", 2},
+        {Outcome::Interrupted, "interrupted", "interrupted", 5},
+        {Outcome::NotStarted, "not-started", "not started", 5},
+        {Outcome::Checked, "checked", "checked", 0},
+        {Outcome::BadFile, "bad-file", "bad file", 1},
+    };
+    ASSERT_EQ(outcomeTable().size(), rows.size());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word);
+        EXPECT_EQ(outcomeName(row.outcome), row.word);
+        EXPECT_EQ(outcomeText(row.outcome), row.text);
+        EXPECT_EQ(exitCode(row.outcome), row.status);
+    }
+}
+
 } // namespace
 } // namespace tarnwick

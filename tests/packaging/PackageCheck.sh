@@ -53,14 +53,35 @@ for relation in Replaces Breaks; do
     [[ $(field "$cli" "$relation") == "tarnwick (<< 1.1.0)" ]] ||
         fail "tarnwick-cli's $relation is not tarnwick (<< 1.1.0): $(field "$cli" "$relation")"
 done
-# It holds the command, its manual page, the sample and the records' schema,
-# and no more.
+# It holds the command, its manual page, the guide's parts for the command
+# line, the sample and the records' schema, and no more.
 cli_files=$(dpkg-deb --contents "$cli" | awk '$1 !~ /^d/ {print $NF}' | sort | tr '\n' ' ')
-expected_cli_files="./usr/bin/tarnwick-cli ./usr/share/doc/tarnwick-cli/calibration-sample.csv \
+expected_cli_files="./usr/bin/tarnwick-cli ./usr/share/doc/tarnwick-cli/README.txt \
+./usr/share/doc/tarnwick-cli/calibration-sample.csv \
 ./usr/share/doc/tarnwick-cli/copyright ./usr/share/doc/tarnwick-cli/record.schema.json \
 ./usr/share/lintian/overrides/tarnwick-cli \
 ./usr/share/man/man1/tarnwick-cli.1.gz "
 [[ $cli_files == "$expected_cli_files" ]] || fail "tarnwick-cli holds $cli_files"
+# Its guide holds the command line's sections and every code, none of the
+# window's; every file its manual page names under FILES, it holds.
+cli_tree=$scratch/cli-tree
+dpkg-deb --extract "$cli" "$cli_tree"
+cli_guide=$cli_tree/usr/share/doc/tarnwick-cli/README.txt
+for heading in "Calibration files and the command line" "Addresses" "Connect codes" "Update codes"; do
+    grep -qx "$heading" "$cli_guide" || fail "tarnwick-cli's guide has no section $heading"
+done
+for code in 60003 60006; do
+    grep -q "^$code\$" "$cli_guide" || fail "tarnwick-cli's guide does not name update code $code"
+done
+if grep -qx -e "What goes where" -e "Reading the caption" "$cli_guide"; then
+    fail "tarnwick-cli's guide carries the window's sections"
+fi
+named=$(zcat "$cli_tree/usr/share/man/man1/tarnwick-cli.1.gz" |
+    sed -n '/^\.SH FILES/,/^\.SH /s/^\.I \(.*\)$/\1/p' | sed 's/\\-/-/g')
+[[ -n $named ]] || fail "tarnwick-cli's manual page names no file"
+while IFS= read -r file; do
+    [[ " $cli_files " == *" .$file "* ]] || fail "tarnwick-cli's manual page names $file, which the package does not hold"
+done <<<"$named"
 for relation in Provides Conflicts Replaces; do
     [[ $(field "$standin" "$relation") == libquorvix ]] ||
         fail "quorvix-standin's $relation is not libquorvix: $(field "$standin" "$relation")"

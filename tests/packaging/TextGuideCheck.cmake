@@ -8,10 +8,12 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 
-# Renders `input` for `platform` into ${SCRATCH}/`platform`.txt.
+# Renders `input` for `platform` into ${SCRATCH}/`platform`.txt; a third
+# argument names the sections to keep.
 function(render input platform)
     execute_process(COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${SCRATCH}/${platform}.txt
-                            -DPLATFORM=${platform} -P ${SOURCE_DIR}/cmake/TextGuide.cmake
+                            -DPLATFORM=${platform} "-DPARTS=${ARGV2}"
+                            -P ${SOURCE_DIR}/cmake/TextGuide.cmake
                     RESULT_VARIABLE failed ERROR_VARIABLE log)
     if(failed)
         message(FATAL_ERROR "TextGuide.cmake failed on ${input} for ${platform}:\n${log}")
@@ -60,3 +62,37 @@ foreach(platform linux windows)
         message(SEND_ERROR "the ${platform} guide's exit codes stand without their heading")
     endif()
 endforeach()
+
+# Only the sections asked for, under the title, each with its subsections,
+# whatever stands between them; a section's name must match whole.
+file(WRITE ${SCRATCH}/parts.md "# Guide
+
+For the window.
+
+## Window
+
+Click.
+
+## Codes
+
+Some codes.
+
+### More codes
+
+More.
+
+## Codes too
+
+Not these.
+
+## Last
+
+Last one.
+")
+render(${SCRATCH}/parts.md linux "Codes|Last")
+file(READ ${SCRATCH}/linux.txt text)
+set(expected "Guide\n=====\n\nCodes\n-----\n\nSome codes.\n\nMore codes\n----------\n\nMore.\n\n\
+Last\n----\n\nLast one.\n")
+if(NOT text STREQUAL expected)
+    message(SEND_ERROR "the guide's parts are not the sections asked for:\n${text}")
+endif()

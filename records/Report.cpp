@@ -231,45 +231,6 @@ std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
     return text;
 }
 
-int exitCode(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Checked:
-    case Outcome::Written:
-        return 0;
-    case Outcome::BadFile:
-        return 1;
-    case Outcome::ConnectFailed:
-        return 2;
-    case Outcome::Refused:
-        return 3;
-    case Outcome::Unconfirmed:
-        return 4;
-    case Outcome::Interrupted:
-        return 5;
-    }
-    return 1;
-}
-
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Checked:
-        return "checked";
-    case Outcome::Written:
-        return "written";
-    case Outcome::BadFile:
-        return "bad-file";
-    case Outcome::ConnectFailed:
-        return "connect-failed";
-    case Outcome::Refused:
-        return "refused";
-    case Outcome::Unconfirmed:
-        return "unconfirmed";
-    case Outcome::Interrupted:
-        return "interrupted";
-    }
-    return "unknown";
-}
-
 std::optional<std::string> statusLine(const Report& report) {
     if (report.outcome == Outcome::Interrupted) {
         return std::nullopt;
@@ -417,6 +378,7 @@ std::string outcomeSummary(const Report& report) {
         return text;
     }
     case Outcome::Interrupted:
+    case Outcome::NotStarted:
         return host + ": " + interruptedSummary(report);
     case Outcome::Written:
     case Outcome::Refused:
@@ -540,6 +502,29 @@ std::string jsonReport(const Report& report) {
     field("endTime", jsonString(facts.endTime));
     field("fileSha256", jsonOptional(facts.fileSha256, jsonString));
     field("deviceOutcome", jsonOptional(facts.deviceOutcome, jsonString));
+    std::string references = "[";
+    for (const Reference& reference : facts.conditions.references) {
+        references += (references.size() == 1 ? "\n" : ",\n") + std::string("    {\"id\": ") +
+                      jsonString(reference.id) +
+                      ", \"description\": " + jsonString(reference.description) +
+                      ",\n     \"certificate\": " + jsonString(reference.certificate) +
+                      ", \"due\": " + jsonString(reference.due) + "}";
+    }
+    references += references.size() == 1 ? "]" : "\n  ]";
+    field("references", references);
+    field("temperature", jsonOptional(facts.conditions.temperature, jsonString));
+    field("humidity", jsonOptional(facts.conditions.humidity, jsonString));
+    std::optional<std::string> interval;
+    std::optional<std::string> nextDue;
+    if (facts.conditions.interval) {
+        interval = facts.conditions.interval->text;
+        // Only a write the device took whole is a calibration that holds.
+        if (report.outcome == Outcome::Written) {
+            nextDue = nextDueDate(facts.conditions, facts.startTime);
+        }
+    }
+    field("interval", jsonOptional(interval, jsonString));
+    field("nextDue", jsonOptional(nextDue, jsonString));
     field("library", jsonLibrary(facts.library), true);
     return json + "}\n";
 }

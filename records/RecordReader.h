@@ -42,9 +42,12 @@ struct DeviceRecord {
     std::optional<std::string> device;
     std::optional<std::string> host;
     std::string startTime;
-    // What the run came to ("written", "connect-failed"), when it says.
-    std::optional<std::string> outcome;
     std::vector<RecordRange> ranges; // in range order, each range once
+    // What due reads: the command and the outcome ("write", "written"), and
+    // the next due date (YYYY-MM-DD); none where the record has none.
+    std::optional<std::string> command;
+    std::optional<std::string> outcome;
+    std::optional<std::string> nextDue;
 
     // The name compare matches devices by: the device's own, else its host,
     // as the record's file is named.
@@ -64,8 +67,8 @@ struct SummaryRecord {
     std::vector<Device> devices;
 };
 
-// A document of ours: a device's record, a run's summary record or a
-// comparison (compare --json).
+// A document of ours: a device's record, a run's summary record, a
+// comparison (compare --json) or a due list (due --json).
 struct Record {
     std::string kind;
     std::optional<DeviceRecord> device;   // for "device" only

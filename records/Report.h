@@ -5,6 +5,7 @@
 
 #include "CalibrationFile.h"
 #include "Outcomes.h"
+#include "References.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,21 +37,6 @@ inline constexpr std::string_view CheckTheDevice = "check the device";
 inline constexpr std::string_view CheckTheAddress =
     "check the device and its address, then write again";
 
-// How a run ended; the exit code of each is documented in the manual.
-enum class Outcome {
-    Checked,       // check: the file is good
-    Written,       // write: the device took every range
-    BadFile,       // the file or an entry is bad; nothing sent
-    ConnectFailed, // nothing sent
-    Refused,       // the device refused one or more ranges, took the others
-    Unconfirmed,   // the connection failed during the write: what the device
-                   // holds is unknown for a range, and later ranges were not sent
-    Interrupted,   // stopped on request (Ctrl+C) before every range was sent
-};
-
-int exitCode(Outcome outcome);
-const char* outcomeName(Outcome outcome);
-
 // The device library the program bound, as the system loaded it.
 struct LibraryFacts {
     std::string path;
@@ -70,6 +56,8 @@ struct RecordFacts {
     std::optional<LibraryFacts> library;
     // A fleet's device: its outcome in the fleet's terms ("interrupted").
     std::optional<std::string> deviceOutcome;
+    // A write's references, room conditions and interval, as given.
+    RunConditions conditions;
 };
 
 // Everything one run knows, filled in as far as it got.

@@ -2,6 +2,7 @@
 
 #include "PrintableText.h"
 #include "RangeTable.h"
+#include "References.h"
 
 #include <algorithm>
 #include <array>
@@ -361,6 +362,11 @@ public:
                                                    : std::optional<std::string>(value.text);
     }
 
+    // A text that older records may lack: none when absent or null.
+    std::optional<std::string> laterText(std::string_view name) const {
+        return object_.member(name) == nullptr ? std::nullopt : optionalText(name);
+    }
+
     std::string bits(std::string_view name) const {
         const JsonValue& value = get(name, JsonValue::Type::String);
         if (value.text.size() != 16 ||
@@ -432,7 +438,7 @@ Record readRecord(std::string_view text, const std::string& file, bool summaryDe
         }
         return {kind->text, std::nullopt, std::move(summary)};
     }
-    if (kind->text == "summary" || kind->text == "compare") {
+    if (kind->text == "summary" || kind->text == "compare" || kind->text == "due") {
         return {kind->text, std::nullopt, std::nullopt};
     }
     if (kind->text != "device") {
@@ -449,6 +455,14 @@ Record readRecord(std::string_view text, const std::string& file, bool summaryDe
     }
     if (!record.device && !record.host) {
         reader.fail(root.offset, "the record names neither a device nor a host");
+    }
+    record.command = fields.laterText("command");
+    record.outcome = fields.laterText("outcome");
+    record.nextDue = fields.laterText("nextDue");
+    if (record.nextDue && !isoDate(*record.nextDue)) {
+        reader.fail(root.member("nextDue")->offset, "\"nextDue\" is \"" +
+                                                        printableText(*record.nextDue) +
+                                                        "\", not a date YYYY-MM-DD");
     }
     for (const JsonValue& item : fields.get("ranges", JsonValue::Type::Array).items) {
         if (item.type != JsonValue::Type::Object) {
