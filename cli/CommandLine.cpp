@@ -37,6 +37,9 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     if (line.has("version")) {
         return finish("tarnwick-cli " TARNWICK_VERSION "\n");
     }
+    if (line.operands.front() == "fit") {
+        return runFit(line);
+    }
     Invocation invocation;
     invocation.command = line.operands.front();
     invocation.json = line.has("json");

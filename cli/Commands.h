@@ -73,5 +73,8 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                     const Invocation& invocation);
 // compare OLD NEW: two runs' records side by side; reads files only.
 int runCompare(const std::string& before, const std::string& after, bool json);
+// fit READINGS: new constants from as-found readings; reads files only.
+struct CommandLine;
+int runFit(const CommandLine& line);
 
 } // namespace tarnwick

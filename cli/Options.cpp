@@ -30,6 +30,11 @@ constexpr std::array Commands = {
                "show what changed between two runs' records, each a device's\n"
                "record or a records folder: per device and range the texts and\n"
                "bits, and ranges written in one run only or in neither; no device"},
+    CommandRow{"fit", "[--tolerances FILE] --in-device FILE [--output NEW] [--json] READINGS",
+               "fit new constants per range to the as-found points of READINGS,\n"
+               "exactly, each rounded once to a double; show them, the errors\n"
+               "before and after, and each point's decision under --tolerances;\n"
+               "with --output, write them as a new calibration file; no device"},
 };
 
 constexpr std::array Options = {
@@ -54,7 +59,20 @@ constexpr std::array Options = {
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
               "write"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare"},
+    OptionRow{"in-device", 0, "FILE",
+              "the constants the readings were taken through: a calibration\n"
+              "file, or a device's record (a .json file) whose written ranges count",
+              "fit"},
+    OptionRow{"tolerances", 0, "FILE",
+              "CSV with the header\n"
+              "\"range,ofReading,ofFullScale,absolute,uncertainty,rule\":\n"
+              "each range's limit and its rule, simple or guard-band",
+              "fit"},
+    OptionRow{"output", 'o', "NEW",
+              "write the fitted constants as the calibration file NEW,\n"
+              "which must not be there yet",
+              "fit"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare fit"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
