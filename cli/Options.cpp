@@ -60,8 +60,9 @@ constexpr std::array Options = {
               "run into the folder DIR; a record never replaces another",
               "write"},
     OptionRow{"in-device", 0, "FILE",
-              "the constants the readings were taken through: a calibration\n"
-              "file, or a device's record (a .json file) whose written ranges count",
+              "the constants the readings were taken through: a\n"
+              "calibration file, or a device's record (a .json file),\n"
+              "whose written ranges count",
               "fit"},
     OptionRow{"tolerances", 0, "FILE",
               "CSV with the header\n"
@@ -96,7 +97,9 @@ constexpr std::string_view Closing =
     "A fleet exits with the first of 4, 3, 5, 2 that one of its devices met.\n"
     "compare exits with 0 when nothing differs, 6 when something does, 7 when\n"
     "files in a folder are not records and were passed over (each is named), 1\n"
-    "when a side cannot be read.\n";
+    "when a side cannot be read. fit exits with 0 when every range was fitted,\n"
+    "whatever the decisions, 1 when a file is bad or a range cannot be fitted,\n"
+    "74 when NEW cannot be written or is there already.\n";
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),

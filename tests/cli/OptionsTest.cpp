@@ -66,7 +66,7 @@ TEST(Options, WrongUsageSaysWhatIsWrong) {
         {{"write", "f", "-j"}, "-j needs N"},
         {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
         {{"check", "--host", "a", "f"}, "--host is for write and connect"},
-        {{"connect", "--json", "--host", "a"}, "--json is for check, write and compare"},
+        {{"connect", "--json", "--host", "a"}, "--json is for check, write, compare and fit"},
         {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},
         // The command is an operand, not an option's value.
         {{"--host", "check", "f"}, "unknown command f"},
@@ -91,7 +91,7 @@ TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
     std::set<std::string> synopsisCommands;
     std::string section;
     bool term = false;
-    const std::regex optionName(R"((^|[ "])\\-(\\-[a-z][a-z-]*|[a-zA-Z])\b)");
+    const std::regex optionName(R"((^|[ "])\\-(\\-[a-z](?:[a-z-]|\\-)*|[a-zA-Z])\b)");
     const std::regex command(R"(^\.B tarnwick\\-cli ([a-z]+))");
     for (std::string line; std::getline(stream, line);) {
         if (line.starts_with(".SH ")) {

@@ -1,0 +1,201 @@
+// fit run as the program: constants in place from a device's real record and
+// from a calibration file, the fitted bits, the decisions, the new
+// calibration file read back by check, and the refusals.
+#include "ProgramRun.h"
+#include "ReadJson.h"
+#include "SimulatedDevice.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder = fs::temp_directory_path() / ("tarnwick-fit-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Eleven points on range 0 taken through 1.0025 and -0.004, and two on
+// range 1; the expected bits were worked out apart, in exact arithmetic.
+const std::string Readings = "range,phase,reference,reading\n"
+                             "# bench 4, calibrator 7\n"
+                             "0,as-found,0,0.0013\n"
+                             "0,as-found,1,1.00127\n"
+                             "0,as-found,2,2.00311\n"
+                             "0,as-found,3,3.0049\n"
+                             "0,as-found,4,4.00533\n"
+                             "0,as-found,5,5.00718\n"
+                             "0,as-found,6,6.0081\n"
+                             "0,as-found,7,7.00977\n"
+                             "0,as-found,8,8.01102\n"
+                             "0,as-found,9,9.01245\n"
+                             "0,as-found,10,10.0139\n"
+                             "1,as-found,0,0.002\n"
+                             "1,as-found,5,5.009\n"
+                             "1,as-left,5,5.0001\n";
+const std::string InPlace = "range,scale,offset\n0,1.0025,-0.004\n1,1,0\n";
+const std::string Tolerances = "range,ofReading,ofFullScale,absolute,uncertainty,rule\n"
+                               "0,0.1,0.04,0,0.001,guard-band\n"
+                               "1,0.1,0.04,0,0,simple\n";
+
+TEST(FitCommand, FromADevicesRecordToANewCalibrationFileOfTheSameBits) {
+    const fs::path folder = freshFolder("record");
+    SimulatedDevice device;
+    writeFile(folder / "in-place.csv", InPlace);
+    const fs::path records = folder / "records";
+    fs::create_directories(records);
+    const ProgramRun write =
+        runCli({"write", "--host", device.hostText(), "--device", "bench-4", "--operator", "tech",
+                "--records", utf8(records), utf8(folder / "in-place.csv")});
+    ASSERT_EQ(write.exitStatus, 0) << write.out << write.err;
+    fs::path record;
+    for (const auto& entry : fs::directory_iterator(records)) {
+        if (entry.path().filename().string().starts_with("bench-4")) {
+            record = entry.path();
+        }
+    }
+    ASSERT_FALSE(record.empty());
+    writeFile(folder / "sheet.csv", Readings);
+    writeFile(folder / "limits.csv", Tolerances);
+    const fs::path output = folder / "new.csv";
+    const ProgramRun fit =
+        runCli({"fit", "--in-device", utf8(record), "--tolerances", utf8(folder / "limits.csv"),
+                "--output", utf8(output), "--json", utf8(folder / "sheet.csv")});
+    ASSERT_EQ(fit.exitStatus, 0) << fit.out << fit.err;
+    const nlohmann::json report = readJson(fit.out);
+    EXPECT_EQ(report.at("kind"), "fit");
+    EXPECT_EQ(report.at("inDevice").at("kind"), "record");
+    const auto& ranges = report.at("ranges");
+    ASSERT_EQ(ranges.size(), 2u);
+    const auto& range0 = ranges.at(0);
+    EXPECT_EQ(range0.at("inPlace").at("scaleBits"), "3ff00a3d70a3d70a");
+    EXPECT_EQ(range0.at("fitted").at("scaleBits"), "3ff004df7e47fa06");
+    EXPECT_EQ(range0.at("fitted").at("offsetBits"), "bf72b9465e037fa9");
+    EXPECT_EQ(range0.at("residualDeviation"), 0.0004045648596835665);
+    EXPECT_EQ(range0.at("fullScale"), 10);
+    ASSERT_EQ(range0.at("points").size(), 11u);
+    EXPECT_EQ(range0.at("points").at(0).at("line"), 3);
+    EXPECT_EQ(range0.at("points").at(0).at("errorBefore"), 0.0013);
+    EXPECT_EQ(range0.at("points").at(0).at("errorBeforePercent"), 0.013);
+    EXPECT_EQ(range0.at("points").at(0).at("limit"), 0.004);
+    // 13.9 mV at 10 V, against 14 mV: within T, not within T - U.
+    EXPECT_EQ(range0.at("points").at(10).at("decision"), "conditional pass");
+    EXPECT_EQ(range0.at("decision"), "conditional pass");
+    EXPECT_EQ(range0.at("tolerance").at("rule"), "guard-band");
+    const auto& range1 = ranges.at(1);
+    EXPECT_EQ(range1.at("residualDeviation"), nullptr);
+    // 5.009 at 5 V is exactly at the limit of 9 mV: a pass.
+    EXPECT_EQ(range1.at("points").at(1).at("decision"), "pass");
+    EXPECT_EQ(range1.at("decision"), "pass");
+
+    // The new file converts, as write would send it, to exactly the fitted bits.
+    const ProgramRun check = runCli({"check", "--json", utf8(output)});
+    ASSERT_EQ(check.exitStatus, 0) << check.out << check.err;
+    const nlohmann::json checked = readJson(check.out);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(checked.at("ranges").at(i).at("scaleBits"),
+                  ranges.at(i).at("fitted").at("scaleBits"));
+        EXPECT_EQ(checked.at("ranges").at(i).at("offsetBits"),
+                  ranges.at(i).at("fitted").at("offsetBits"));
+    }
+
+    // Never over a file that is there.
+    const std::string before = contentOf(output);
+    const ProgramRun again = runCli(
+        {"fit", "--in-device", utf8(record), "-o", utf8(output), utf8(folder / "sheet.csv")});
+    EXPECT_EQ(again.exitStatus, 74);
+    EXPECT_NE(again.err.find("is there already"), std::string::npos) << again.err;
+    EXPECT_EQ(contentOf(output), before);
+    fs::remove_all(folder);
+}
+
+TEST(FitCommand, ShowsTheConstantsErrorsAndDecisionsForPeople) {
+    const fs::path folder = freshFolder("text");
+    writeFile(folder / "in-place.csv", InPlace);
+    writeFile(folder / "sheet.csv", Readings);
+    writeFile(folder / "limits.csv", Tolerances);
+    const ProgramRun run =
+        runCli({"fit", "--in-device", utf8(folder / "in-place.csv"), "--tolerances",
+                utf8(folder / "limits.csv"), utf8(folder / "sheet.csv")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    for (const std::string& expected : {
+             std::string("the calibration file " + utf8(folder / "in-place.csv")),
+             std::string("range 0 (0-10 V), 11 as-found points"),
+             std::string("1.0011897023065344 (3ff004df7e47fa06)"),
+             std::string("residual standard deviation: 0.0004045648596835665 V"),
+             std::string("as found: conditional pass (guard-band)"),
+             std::string("range 1 (\u00b110 V), 2 as-found points"),
+             std::string("residual standard deviation: none, two points"),
+             std::string("as found: pass (simple)"),
+         }) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    }
+    fs::remove_all(folder);
+}
+
+TEST(FitCommand, RefusesBadInputWithTheFileAndLineAndWritesNothing) {
+    const fs::path folder = freshFolder("refusals");
+    writeFile(folder / "in-place.csv", InPlace);
+    writeFile(folder / "limits.csv", Tolerances);
+    writeFile(folder / "only-0.csv", "range,ofReading,ofFullScale,absolute,uncertainty,rule\n"
+                                     "0,0.1,0.04,0,0,simple\n");
+    const std::string sheet = utf8(folder / "sheet.csv");
+    const std::string output = utf8(folder / "new.csv");
+    const struct {
+        std::string readings;
+        std::vector<std::string> options;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"range,phase,reference,reading\n0,as-found,5,5.0.9\n",
+         {},
+         1,
+         sheet + ":2: reading \"5.0.9\" is not a decimal number"},
+        {"range,phase,reference,reading\n0,as-found,5,5\n0,as-found,6,5\n",
+         {},
+         1,
+         sheet + ":2: the as-found readings of range 0 are all alike"},
+        {"range,phase,reference,reading\n5,as-found,5,5\n5,as-found,6,6\n",
+         {},
+         1,
+         sheet + ":2: no constants in place are known for range 5"},
+        {Readings,
+         {"--tolerances", utf8(folder / "only-0.csv")},
+         1,
+         utf8(folder / "only-0.csv") + ": no tolerance for range 1"},
+        {Readings,
+         {"--tolerances", utf8(folder / "missing.csv")},
+         1,
+         utf8(folder / "missing.csv") + ": cannot be opened for reading"},
+    };
+    for (const auto& c : cases) {
+        writeFile(sheet, c.readings);
+        std::vector<std::string> args = {"fit", "--in-device", utf8(folder / "in-place.csv"),
+                                         "--output", output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(sheet);
+        const ProgramRun run = runCli(args);
+        EXPECT_EQ(run.exitStatus, c.status) << c.readings << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(output)) << c.readings;
+    }
+    const ProgramRun noDevice = runCli({"fit", sheet});
+    EXPECT_EQ(noDevice.exitStatus, 64);
+    EXPECT_NE(noDevice.err.find("--in-device"), std::string::npos) << noDevice.err;
+    const ProgramRun notForFit = runCli({"fit", "--in-device", sheet, "--host", "x", sheet});
+    EXPECT_EQ(notForFit.exitStatus, 64);
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace tarnwick
