@@ -68,6 +68,12 @@ InPlace readInPlace(const std::string& path) {
         return in;
     }
     RecordSet set = readRecordSet(path);
+    if (set.devices.size() != 1) {
+        // A folder named so: whose constants would be anyone's guess.
+        throw RecordError(path, 0, 0,
+                          "holds the records of " + std::to_string(set.devices.size()) +
+                              " devices; give one device's record");
+    }
     const DeviceRecord& record = set.devices.begin()->second;
     std::string written;
     for (const RecordRange& range : record.ranges) {
