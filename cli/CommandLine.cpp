@@ -54,6 +54,9 @@ int runCommandLine(const std::vector<std::string>& arguments) {
         invocation.host = line.value("host");
         invocation.hostGiven = true;
     }
+    if (const std::optional<std::string> fault = takeReadings(line, invocation)) {
+        return usageError(*fault);
+    }
     if (invocation.device) {
         if (const auto fault = deviceNameFault(*invocation.device)) {
             return usageError("--device \"" + *invocation.device + "\" " + *fault);

@@ -31,6 +31,10 @@ struct Invocation {
     std::optional<std::string> device;
     std::optional<std::string> operatorName;
     std::optional<std::string> records;
+    // write --readings: the sheet the constants were fitted to, for the record.
+    std::optional<std::string> readings;
+    std::optional<std::string> inDevice;
+    std::optional<std::string> tolerances;
 };
 
 // One line on standard error; outside text in it is already printable.
@@ -76,5 +80,11 @@ int runCompare(const std::string& before, const std::string& after, bool json);
 // fit READINGS: new constants from as-found readings; reads files only.
 struct CommandLine;
 int runFit(const CommandLine& line);
+// write --readings, --in-device and --tolerances taken into `invocation`;
+// what is wrong with them as usage, if anything.
+std::optional<std::string> takeReadings(const CommandLine& line, Invocation& invocation);
+// write --readings: the fit into the report's record, or the report marked
+// a bad file, before any device is touched.
+void fitIntoReport(Report& report, const Invocation& invocation);
 
 } // namespace tarnwick

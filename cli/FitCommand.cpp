@@ -8,10 +8,12 @@
 #include "Compare.h"
 #include "Files.h"
 #include "Fit.h"
+#include "FitRun.h"
 #include "Options.h"
 #include "PrintableText.h"
 #include "RangeTable.h"
 #include "Readings.h"
+#include "Sha256.h"
 #include "SystemError.h"
 
 #include <algorithm>
@@ -271,15 +273,16 @@ std::string jsonOptional(const std::optional<std::string>& text) {
     return text ? jsonString(*text) : std::string("null");
 }
 
-std::string jsonReport(const std::string& readings, const std::string& inDevice, const InPlace& in,
+// `head`: the document's own first fields, each followed by ",\n  ".
+std::string jsonReport(const std::string& head, const std::string& readings,
+                       const std::string& inDevice, const InPlace& in,
                        const std::optional<ToleranceFile>& tolerances,
-                       const std::optional<std::string>& output,
                        const std::vector<RangeResult>& results) {
-    std::string json = "{\n  \"kind\": \"fit\",\n  \"readings\": " + jsonString(readings) +
+    std::string json = "{\n  " + head + "\"readings\": " + jsonString(readings) +
                        ",\n  \"inDevice\": {\"file\": " + jsonString(inDevice) +
                        ", \"kind\": " + jsonString(in.kind) + "},\n  \"tolerances\": " +
                        jsonOptional(tolerances ? std::optional(tolerances->name) : std::nullopt) +
-                       ",\n  \"output\": " + jsonOptional(output) + ",\n  \"ranges\": [";
+                       ",\n  \"ranges\": [";
     for (std::size_t r = 0; r < results.size(); ++r) {
         const RangeResult& result = results[r];
         const RangeFit& fit = *result.fit;
@@ -370,6 +373,93 @@ bool writeCalibration(const std::string& path, const std::vector<RangeFit>& fits
 
 } // namespace
 
+struct FitRun::Data {
+    FitFiles files;
+    InPlace in;
+    std::string readingsSha256;
+    ReadingsFile readings;
+    std::optional<std::string> tolerancesSha256;
+    std::optional<ToleranceFile> tolerances;
+    std::vector<RangeFit> fits;
+    // Point into the members above, which stay where they are.
+    std::vector<RangeResult> results;
+};
+
+FitRun::FitRun(const FitFiles& files)
+    : data_(std::make_unique<Data>()) {
+    Data& run = *data_;
+    run.files = files;
+    run.in = readInPlace(files.inDevice);
+    const std::string readings = readInputFile(files.readings, ReadingsFileLimit, "readings file");
+    run.readingsSha256 = sha256Hex(readings);
+    run.readings = parseReadingsFile(readings, files.readings);
+    if (files.tolerances) {
+        const std::string tolerances =
+            readInputFile(*files.tolerances, ToleranceFileLimit, "tolerance file");
+        run.tolerancesSha256 = sha256Hex(tolerances);
+        run.tolerances = parseToleranceFile(tolerances, *files.tolerances);
+    }
+    run.fits = fitReadings(run.readings, run.in.constants);
+    run.results = decideAll(run.fits, run.tolerances);
+}
+
+FitRun::~FitRun() = default;
+
+const std::vector<RangeFit>& FitRun::fits() const {
+    return data_->fits;
+}
+
+std::string FitRun::text() const {
+    return textReport(data_->in, data_->results);
+}
+
+std::string FitRun::json(const std::optional<std::string>& output) const {
+    const Data& run = *data_;
+    return jsonReport("\"kind\": \"fit\",\n  \"output\": " + jsonOptional(output) + ",\n  ",
+                      run.files.readings, run.files.inDevice, run.in, run.tolerances, run.results);
+}
+
+std::string FitRun::recordJson() const {
+    const Data& run = *data_;
+    std::string json =
+        jsonReport("\"readingsSha256\": " + jsonString(run.readingsSha256) +
+                       ",\n  \"tolerancesSha256\": " + jsonOptional(run.tolerancesSha256) + ",\n  ",
+                   run.files.readings, run.files.inDevice, run.in, run.tolerances, run.results);
+    json.pop_back(); // the document's newline: a field's value here
+    return json;
+}
+
+std::optional<std::string> takeReadings(const CommandLine& line, Invocation& invocation) {
+    for (const auto& [name, slot] :
+         {std::pair{"readings", &invocation.readings}, std::pair{"in-device", &invocation.inDevice},
+          std::pair{"tolerances", &invocation.tolerances}}) {
+        if (line.has(name)) {
+            *slot = line.value(name);
+        }
+    }
+    if (!invocation.readings && (invocation.inDevice || invocation.tolerances)) {
+        return "--in-device and --tolerances go with --readings";
+    }
+    if (invocation.readings && !invocation.inDevice) {
+        return "--readings needs --in-device FILE: the constants the readings were taken through";
+    }
+    if (invocation.readings && line.has("fleet")) {
+        return "--readings is for a single device";
+    }
+    return std::nullopt;
+}
+
+void fitIntoReport(Report& report, const Invocation& invocation) {
+    try {
+        const FitRun run(
+            FitFiles{*invocation.readings, *invocation.inDevice, invocation.tolerances});
+        report.calibration = run.recordJson();
+    } catch (const MessageError& error) {
+        report.outcome = Outcome::BadFile;
+        report.error = error.message();
+    }
+}
+
 int runFit(const CommandLine& line) {
     if (line.operands.size() != 2) {
         return usageError("fit takes one READINGS file");
@@ -378,33 +468,21 @@ int runFit(const CommandLine& line) {
         return usageError("fit needs --in-device FILE: the constants the readings were taken "
                           "through");
     }
-    const std::string& readingsPath = line.operands[1];
-    const std::string& inDevicePath = line.value("in-device");
     const std::optional<std::string> output =
         line.has("output") ? std::optional(line.value("output")) : std::nullopt;
-    InPlace in;
-    ReadingsFile readings;
-    std::optional<ToleranceFile> tolerances;
-    std::vector<RangeFit> fits;
-    std::vector<RangeResult> results;
+    std::optional<FitRun> run;
     try {
-        in = readInPlace(inDevicePath);
-        readings = readReadingsFile(readingsPath);
-        if (line.has("tolerances")) {
-            tolerances = readToleranceFile(line.value("tolerances"));
-        }
-        fits = fitReadings(readings, in.constants);
-        results = decideAll(fits, tolerances);
+        run.emplace(FitFiles{line.operands[1], line.value("in-device"),
+                             line.has("tolerances") ? std::optional(line.value("tolerances"))
+                                                    : std::nullopt});
     } catch (const MessageError& error) {
         say(printableText(error.message()));
         return exitCode(Outcome::BadFile);
     }
-    if (output && !writeCalibration(*output, fits)) {
+    if (output && !writeCalibration(*output, run->fits())) {
         return OutputExit;
     }
-    return finish(line.has("json")
-                      ? jsonReport(readingsPath, inDevicePath, in, tolerances, output, results)
-                      : textReport(in, results));
+    return finish(line.has("json") ? run->json(output) : run->text());
 }
 
 } // namespace tarnwick

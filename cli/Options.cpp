@@ -16,7 +16,8 @@ constexpr std::array Commands = {
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
                "check the fleet file and every calibration file it names; no device"},
     CommandRow{"write",
-               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
+               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json]"
+               " [--readings READINGS --in-device FILE [--tolerances FILE]] FILE\n"
                "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
                "check FILE as a whole, then connect to the device at ADDRESS,\n"
                "write the file's ranges in range order and disconnect; every\n"
@@ -63,12 +64,18 @@ constexpr std::array Options = {
               "the constants the readings were taken through: a\n"
               "calibration file, or a device's record (a .json file),\n"
               "whose written ranges count",
-              "fit"},
+              "fit write"},
     OptionRow{"tolerances", 0, "FILE",
               "CSV with the header\n"
               "\"range,ofReading,ofFullScale,absolute,uncertainty,rule\":\n"
               "each range's limit and its rule, simple or guard-band",
-              "fit"},
+              "fit write"},
+    OptionRow{"readings", 0, "READINGS",
+              "with write: the as-found readings the written constants were\n"
+              "fitted to (as fit reads them, with --in-device): the points,\n"
+              "the constants in place, the fit and the decisions go into the\n"
+              "device's record",
+              "write"},
     OptionRow{"output", 'o', "NEW",
               "write the fitted constants as the calibration file NEW,\n"
               "which must not be there yet",

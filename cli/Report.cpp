@@ -403,6 +403,9 @@ std::string jsonReport(const Report& report) {
     field("endTime", jsonString(facts.endTime));
     field("fileSha256", jsonOptional(facts.fileSha256, jsonString));
     field("deviceOutcome", jsonOptional(facts.deviceOutcome, jsonString));
+    if (report.calibration) {
+        field("calibration", *report.calibration);
+    }
     field("library", jsonLibrary(facts.library), true);
     return json + "}\n";
 }

@@ -30,6 +30,9 @@ Outcome writeUntilStopped(const DeviceLibrary& calls, std::uint32_t handle,
 int runWrite(const Invocation& invocation) {
     Report report = startReport(invocation);
     readCalibration(report, invocation);
+    if (report.outcome != Outcome::BadFile && invocation.readings) {
+        fitIntoReport(report, invocation);
+    }
     if (report.outcome != Outcome::BadFile) {
         const auto write = [](const DeviceLibrary& calls, std::uint32_t handle, Report& sent) {
             sent.update.emplace();

@@ -197,5 +197,60 @@ TEST(FitCommand, RefusesBadInputWithTheFileAndLineAndWritesNothing) {
     fs::remove_all(folder);
 }
 
+// The whole way: fit, write the fitted file with its readings, and the
+// device's record holds the points, the constants in place, the fit and the
+// decisions beside the bits written. The record stays for the schema check.
+TEST(FitCommand, WriteWithReadingsPutsTheFitIntoTheRecord) {
+    const fs::path folder = freshFolder("write");
+    writeFile(folder / "in-place.csv", InPlace);
+    writeFile(folder / "sheet.csv", Readings);
+    writeFile(folder / "limits.csv", Tolerances);
+    const fs::path fitted = folder / "fitted.csv";
+    const ProgramRun fit = runCli({"fit", "--in-device", utf8(folder / "in-place.csv"), "-o",
+                                   utf8(fitted), utf8(folder / "sheet.csv")});
+    ASSERT_EQ(fit.exitStatus, 0) << fit.err;
+    SimulatedDevice device;
+    const fs::path records = freshRecordsFolder("fit-readings");
+    const ProgramRun write =
+        runCli({"write", "--host", device.hostText(), "--device", "bench-5", "--operator", "tech",
+                "--records", utf8(records), "--json", "--readings", utf8(folder / "sheet.csv"),
+                "--in-device", utf8(folder / "in-place.csv"), "--tolerances",
+                utf8(folder / "limits.csv"), utf8(fitted)});
+    ASSERT_EQ(write.exitStatus, 0) << write.out << write.err;
+    const nlohmann::json record = readJson(write.out);
+    const auto& calibration = record.at("calibration");
+    EXPECT_EQ(calibration.at("readings"), utf8(folder / "sheet.csv"));
+    EXPECT_EQ(calibration.at("readingsSha256").get<std::string>().size(), 64u);
+    EXPECT_EQ(calibration.at("inDevice").at("kind"), "calibration file");
+    const auto& range0 = calibration.at("ranges").at(0);
+    EXPECT_EQ(range0.at("inPlace").at("scaleBits"), "3ff00a3d70a3d70a");
+    EXPECT_EQ(range0.at("fitted").at("scaleBits"), "3ff004df7e47fa06");
+    EXPECT_EQ(range0.at("decision"), "conditional pass");
+    EXPECT_EQ(range0.at("tolerance").at("uncertainty"), "0.001");
+    EXPECT_EQ(calibration.at("ranges").at(1).at("points").at(1).at("decision"), "pass");
+    // What the device got is what was fitted.
+    EXPECT_EQ(record.at("ranges").at(0).at("scaleBits"), "3ff004df7e47fa06");
+    EXPECT_EQ(record.at("ranges").at(0).at("offsetBits"), "bf72b9465e037fa9");
+    EXPECT_EQ(record.at("ranges").at(0).at("kind"), "written");
+
+    // A bad sheet stops the write before the device is met.
+    writeFile(folder / "bad.csv", "range,phase,reference,reading\n0,as-found,1,x\n");
+    const ProgramRun bad =
+        runCli({"write", "--host", device.hostText(), "--readings", utf8(folder / "bad.csv"),
+                "--in-device", utf8(folder / "in-place.csv"), utf8(fitted)});
+    EXPECT_EQ(bad.exitStatus, 1);
+    EXPECT_NE(bad.err.find(utf8(folder / "bad.csv") + ":2: reading \"x\""), std::string::npos)
+        << bad.err;
+    for (const std::vector<std::string>& usage : {
+             std::vector<std::string>{"write", "--host", device.hostText(), "--readings",
+                                      utf8(folder / "sheet.csv"), utf8(fitted)},
+             std::vector<std::string>{"write", "--host", device.hostText(), "--in-device",
+                                      utf8(folder / "in-place.csv"), utf8(fitted)},
+         }) {
+        EXPECT_EQ(runCli(usage).exitStatus, 64) << usage[3];
+    }
+    fs::remove_all(folder);
+}
+
 } // namespace
 } // namespace tarnwick
