@@ -11,5 +11,9 @@ if(NOT TARGET tarnwick-boost-headers)
     target_include_directories(tarnwick-boost-headers SYSTEM INTERFACE
                                ${PROJECT_BINARY_DIR}/boost-headers)
     # No Boost library is linked: its headers alone, without auto-linking.
-    target_compile_definitions(tarnwick-boost-headers INTERFACE BOOST_ALL_NO_LIB)
+    # Boost's configuration takes thread_local as missing on 32-bit MinGW,
+    # and Multiprecision then warns of an old C++ on every file; it uses no
+    # thread_local, so the warning says nothing here.
+    target_compile_definitions(tarnwick-boost-headers INTERFACE BOOST_ALL_NO_LIB
+                               BOOST_MP_DISABLE_DEPRECATE_03_WARNING)
 endif()
