@@ -78,6 +78,11 @@ RangeFit fitRange(std::int32_t range, const std::vector<const ReadingPoint*>& po
     fit.exactOffset = meanY - fit.exactScale * meanX;
     fit.fitted.scale = rounded(fit.exactScale, "scale", range, name, firstLine);
     fit.fitted.offset = rounded(fit.exactOffset, "offset", range, name, firstLine);
+    if (fit.fitted.scale == 0) {
+        // Constants that show the same value whatever comes in: never a fit.
+        throw CalibrationFileError(
+            name, firstLine, "the fitted scale of range " + std::to_string(range) + " rounds to 0");
+    }
     const Exact newScale = *exactOf(fit.fitted.scale);
     const Exact newOffset = *exactOf(fit.fitted.offset);
     Exact squares = 0;

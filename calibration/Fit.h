@@ -43,7 +43,8 @@ struct RangeFit {
 // CalibrationFileError naming the readings file and a line for a range that
 // cannot be fitted: a single point, readings all alike, no constants in
 // `inPlace`, a scale in place of zero or not finite, or constants beyond a
-// double. No as-found point at all is a fault of the file as a whole.
+// double, or a fitted scale that rounds to zero. No as-found point at all is a fault of the file as
+// a whole.
 std::vector<RangeFit> fitReadings(const ReadingsFile& readings,
                                   const std::map<std::int32_t, Constants>& inPlace);
 

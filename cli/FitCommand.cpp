@@ -99,10 +99,17 @@ InPlace readInPlace(const std::string& path) {
     return in;
 }
 
-// A volt or percentage figure as the nearest double's shortest text.
-std::string figure(const Exact& value) {
+// A volt or percentage figure as the nearest double's shortest text; a
+// figure beyond every double (readings of 1e400 V) is said so for people and
+// is null in JSON.
+std::string figure(const Exact& value, const char* unit) {
     const std::optional<double> nearest = nearestDouble(value);
-    return nearest ? shortestText(*nearest) : std::string(value < 0 ? "-1e999" : "1e999");
+    return nearest ? shortestText(*nearest) + unit : std::string("beyond a double");
+}
+
+std::string jsonFigure(const Exact& value) {
+    const std::optional<double> nearest = nearestDouble(value);
+    return nearest ? shortestText(*nearest) : std::string("null");
 }
 
 std::string constantCell(double value) {
@@ -243,12 +250,12 @@ std::string textReport(const InPlace& in, const std::vector<RangeResult>& result
                 std::to_string(fitted.point->line),
                 printableText(fitted.point->referenceText),
                 printableText(fitted.point->readingText),
-                figure(fitted.errorBefore) + " V",
-                figure(percentOfFullScale(fitted.errorBefore, fit.range)) + " %",
-                figure(fitted.errorAfter) + " V",
-                figure(percentOfFullScale(fitted.errorAfter, fit.range)) + " %"};
+                figure(fitted.errorBefore, " V"),
+                figure(percentOfFullScale(fitted.errorBefore, fit.range), " %"),
+                figure(fitted.errorAfter, " V"),
+                figure(percentOfFullScale(fitted.errorAfter, fit.range), " %")};
             if (point.decision) {
-                row.push_back(figure(*point.limit) + " V");
+                row.push_back(figure(*point.limit, " V"));
                 row.emplace_back(decisionWord(*point.decision));
             }
             rows.push_back(std::move(row));
@@ -311,21 +318,22 @@ std::string jsonReport(const std::string& head, const std::string& readings,
         for (std::size_t p = 0; p < result.points.size(); ++p) {
             const PointResult& point = result.points[p];
             const FittedPoint& fitted = *point.fitted;
-            json += std::string(p == 0 ? "\n" : ",\n") +
-                    "       {\"line\": " + std::to_string(fitted.point->line) +
-                    ", \"reference\": " + jsonString(fitted.point->referenceText) +
-                    ", \"reading\": " + jsonString(fitted.point->readingText) +
-                    ", \"errorBefore\": " + figure(fitted.errorBefore) +
-                    ", \"errorBeforePercent\": " +
-                    figure(percentOfFullScale(fitted.errorBefore, fit.range)) +
-                    ", \"errorAfter\": " + figure(fitted.errorAfter) + ", \"errorAfterPercent\": " +
-                    figure(percentOfFullScale(fitted.errorAfter, fit.range)) +
-                    ", \"limit\": " + (point.limit ? figure(*point.limit) : std::string("null")) +
-                    ", \"decision\": " +
-                    jsonOptional(point.decision
-                                     ? std::optional(std::string(decisionWord(*point.decision)))
-                                     : std::nullopt) +
-                    "}";
+            json +=
+                std::string(p == 0 ? "\n" : ",\n") +
+                "       {\"line\": " + std::to_string(fitted.point->line) +
+                ", \"reference\": " + jsonString(fitted.point->referenceText) +
+                ", \"reading\": " + jsonString(fitted.point->readingText) +
+                ", \"errorBefore\": " + jsonFigure(fitted.errorBefore) +
+                ", \"errorBeforePercent\": " +
+                jsonFigure(percentOfFullScale(fitted.errorBefore, fit.range)) +
+                ", \"errorAfter\": " + jsonFigure(fitted.errorAfter) + ", \"errorAfterPercent\": " +
+                jsonFigure(percentOfFullScale(fitted.errorAfter, fit.range)) +
+                ", \"limit\": " + (point.limit ? jsonFigure(*point.limit) : std::string("null")) +
+                ", \"decision\": " +
+                jsonOptional(point.decision
+                                 ? std::optional(std::string(decisionWord(*point.decision)))
+                                 : std::nullopt) +
+                "}";
         }
         json += "]}";
     }
