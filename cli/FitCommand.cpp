@@ -116,28 +116,6 @@ std::string constantCell(double value) {
     return shortestText(value) + " (" + bitsText(value) + ")";
 }
 
-// A text that the window's conversion turns into exactly `value`: the
-// shortest first, then longer ones, each converted back and compared.
-std::optional<std::string> calibrationText(double value) {
-    std::vector<std::string> candidates = {shortestText(value)};
-    for (int digits = 17; digits <= 21; ++digits) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        candidates.emplace_back(text);
-    }
-    for (const std::string& text : candidates) {
-        try {
-            if (std::bit_cast<std::uint64_t>(ConvertCalibrationValue(text, ".")) ==
-                std::bit_cast<std::uint64_t>(value)) {
-                return text;
-            }
-        } catch (const std::runtime_error&) {
-            // Not taken by the window's rule: try the next.
-        }
-    }
-    return std::nullopt;
-}
-
 struct PointResult {
     const FittedPoint* fitted = nullptr;
     std::optional<Exact> limit;
@@ -380,6 +358,28 @@ bool writeCalibration(const std::string& path, const std::vector<RangeFit>& fits
 }
 
 } // namespace
+
+// The shortest text can miss: the window converts through an 80-bit long
+// double, and a text near the middle between two doubles is rounded twice.
+std::optional<std::string> calibrationText(double value) {
+    std::vector<std::string> candidates = {shortestText(value)};
+    for (int digits = 17; digits <= 21; ++digits) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        candidates.emplace_back(text);
+    }
+    for (const std::string& text : candidates) {
+        try {
+            if (std::bit_cast<std::uint64_t>(ConvertCalibrationValue(text, ".")) ==
+                std::bit_cast<std::uint64_t>(value)) {
+                return text;
+            }
+        } catch (const std::runtime_error&) {
+            // Not taken by the window's rule: try the next.
+        }
+    }
+    return std::nullopt;
+}
 
 struct FitRun::Data {
     FitFiles files;

@@ -41,4 +41,9 @@ private:
     std::unique_ptr<Data> data_;
 };
 
+// A calibration-file text that the window's conversion turns into exactly
+// `value`: its shortest text where that does, else a longer one; none when
+// no text tried does.
+std::optional<std::string> calibrationText(double value);
+
 } // namespace tarnwick

@@ -1,10 +1,15 @@
 // fit run as the program: constants in place from a device's real record and
 // from a calibration file, the fitted bits, the decisions, the new
 // calibration file read back by check, and the refusals.
+#include "CalibrationValue.h"
+#include "FitRun.h"
 #include "ProgramRun.h"
 #include "ReadJson.h"
+#include "Report.h"
 #include "SimulatedDevice.h"
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -47,6 +52,24 @@ const std::string InPlace = "range,scale,offset\n0,1.0025,-0.004\n1,1,0\n";
 const std::string Tolerances = "range,ofReading,ofFullScale,absolute,uncertainty,rule\n"
                                "0,0.1,0.04,0,0.001,guard-band\n"
                                "1,0.1,0.04,0,0,simple\n";
+
+// Doubles whose shortest text the window's conversion, through an 80-bit long
+// double, takes to the next double: the new file's texts must be longer.
+TEST(FitCommand, NewFileTextsConvertToExactlyTheFittedBits) {
+    for (const std::uint64_t bits : {0x3FFADD211AA7DC21u, 0x3FE55C1E53D8F66Bu, 0x3FE9838171C0E4FBu,
+                                     0x3FF734D6F058137Du, 0x3FFFDF9DCB748AD9u}) {
+        const double value = std::bit_cast<double>(bits);
+        EXPECT_NE(std::bit_cast<std::uint64_t>(ConvertCalibrationValue(shortestText(value), ".")),
+                  bits)
+            << shortestText(value);
+        const std::optional<std::string> text = calibrationText(value);
+        ASSERT_TRUE(text) << shortestText(value);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ConvertCalibrationValue(*text, ".")), bits) << *text;
+    }
+    for (const double value : {1.0, -0.004, 0.1, 1e-300, 0.0}) {
+        EXPECT_EQ(calibrationText(value), shortestText(value));
+    }
+}
 
 TEST(FitCommand, FromADevicesRecordToANewCalibrationFileOfTheSameBits) {
     const fs::path folder = freshFolder("record");
