@@ -68,8 +68,10 @@ std::optional<Exact> parseDecimal(std::string_view text) {
     for (; at < text.size(); ++at) {
         const char c = text[at];
         if (isDigit(c)) {
+            if (++digitCount > DecimalDigitLimit) {
+                return std::nullopt;
+            }
             digits = digits * 10 + (c - '0');
-            ++digitCount;
             fractionDigits += point ? 1 : 0;
         } else if (c == '.' && !point) {
             point = true;

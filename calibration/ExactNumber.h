@@ -17,8 +17,10 @@ using Exact = boost::multiprecision::cpp_rational;
 
 // The decimal text `text` as the exact number it writes: an optional sign,
 // digits with at most one '.', at least one digit, then optionally 'e' or 'E',
-// a sign and digits. No spaces. None for anything else, and for an exponent
-// beyond ±DecimalExponentLimit, which no reading in volts comes near.
+// a sign and digits. No spaces. None for anything else, for more than
+// DecimalDigitLimit digits and for an exponent beyond ±DecimalExponentLimit:
+// no meter reads so many, and a huge text would take long to take exactly.
+inline constexpr int DecimalDigitLimit = 100;
 inline constexpr int DecimalExponentLimit = 400;
 std::optional<Exact> parseDecimal(std::string_view text);
 

@@ -36,6 +36,11 @@ TEST(ExactDecimal, TakesTheNumberAsWritten) {
         ASSERT_TRUE(value) << c.text;
         EXPECT_EQ(*value, Exact(c.numerator, c.denominator)) << c.text;
     }
+    const std::string longest = "0." + std::string(DecimalDigitLimit - 2, '0') + "1";
+    EXPECT_EQ(*parseDecimal(longest),
+              Exact(ExactInteger(1),
+                    boost::multiprecision::pow(ExactInteger(10), DecimalDigitLimit - 1)));
+    EXPECT_FALSE(parseDecimal(longest + "0"));
     EXPECT_EQ(*parseDecimal("1e-400"),
               Exact(ExactInteger(1), boost::multiprecision::pow(ExactInteger(10), 400)));
 }
