@@ -269,6 +269,9 @@ TEST(FitCommand, WriteWithReadingsPutsTheFitIntoTheRecord) {
                                       utf8(folder / "sheet.csv"), utf8(fitted)},
              std::vector<std::string>{"write", "--host", device.hostText(), "--in-device",
                                       utf8(folder / "in-place.csv"), utf8(fitted)},
+             std::vector<std::string>{"write", "--fleet", utf8(folder / "fleet.csv"), "--readings",
+                                      utf8(folder / "sheet.csv"), "--in-device",
+                                      utf8(folder / "in-place.csv")},
          }) {
         EXPECT_EQ(runCli(usage).exitStatus, 64) << usage[3];
     }
