@@ -74,6 +74,9 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                     : "no login name to record as the operator: give --operator NAME");
         }
     }
+    if (invocation.command == "record") {
+        return runAsLeft(line, invocation);
+    }
     if (invocation.command == "compare") {
         if (line.operands.size() != 3) {
             return usageError("compare takes OLD and NEW");

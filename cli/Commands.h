@@ -20,6 +20,8 @@ constexpr int LibraryExit = 69;
 // The report or a record could not be written out (a full disk, a closed
 // pipe, a records folder that is not there).
 constexpr int OutputExit = 74;
+// record --as-left: a range's as-left decision is not a pass.
+constexpr int NotPassedExit = 8;
 
 // A single device's command as the command line's rules left it.
 struct Invocation {
@@ -86,5 +88,7 @@ std::optional<std::string> takeReadings(const CommandLine& line, Invocation& inv
 // write --readings: the fit into the report's record, or the report marked
 // a bad file, before any device is touched.
 void fitIntoReport(Report& report, const Invocation& invocation);
+// record --as-left: the as-left readings filed as a record of their own.
+int runAsLeft(const CommandLine& line, const Invocation& invocation);
 
 } // namespace tarnwick

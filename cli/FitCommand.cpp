@@ -438,6 +438,9 @@ std::string FitRun::recordJson() const {
 }
 
 std::optional<std::string> takeReadings(const CommandLine& line, Invocation& invocation) {
+    if (line.operands.front() != "write") {
+        return std::nullopt;
+    }
     for (const auto& [name, slot] :
          {std::pair{"readings", &invocation.readings}, std::pair{"in-device", &invocation.inDevice},
           std::pair{"tolerances", &invocation.tolerances}}) {

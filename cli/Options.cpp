@@ -31,6 +31,13 @@ constexpr std::array Commands = {
                "show what changed between two runs' records, each a device's\n"
                "record or a records folder: per device and range the texts and\n"
                "bits, and ranges written in one run only or in neither; no device"},
+    CommandRow{"record",
+               "--as-left READINGS --device NAME --records DIR [--operator NAME]\n"
+               "      [--tolerances FILE] [--json]",
+               "file the as-left points of READINGS, taken after a write, as a new\n"
+               "record in DIR that names the device's latest record by its SHA-256,\n"
+               "with each point's and range's decision; the tolerances are those\n"
+               "of the write's --readings unless given; no device"},
     CommandRow{"fit", "[--tolerances FILE] --in-device FILE [--output NEW] [--json] READINGS",
                "fit new constants per range to the as-found points of READINGS,\n"
                "exactly, each rounded once to a double; show them, the errors\n"
@@ -53,13 +60,13 @@ constexpr std::array Options = {
     OptionRow{"device", 0, "NAME",
               "the device's own name or serial for its record\n(a fleet's names come from its "
               "file): a file name\nevery system holds, at most 200 bytes, not NUL.x",
-              "write"},
+              "write record"},
     OptionRow{"operator", 0, "NAME", "who calibrates, for the records (the login name by default)",
-              "write"},
+              "write record"},
     OptionRow{"records", 0, "DIR",
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
-              "write"},
+              "write record"},
     OptionRow{"in-device", 0, "FILE",
               "the constants the readings were taken through: a\n"
               "calibration file, or a device's record (a .json file),\n"
@@ -69,7 +76,11 @@ constexpr std::array Options = {
               "CSV with the header\n"
               "\"range,ofReading,ofFullScale,absolute,uncertainty,rule\":\n"
               "each range's limit and its rule, simple or guard-band",
-              "fit write"},
+              "fit write record"},
+    OptionRow{"as-left", 0, "READINGS",
+              "the readings file whose as-left points, taken after the\n"
+              "write, record files",
+              "record"},
     OptionRow{"readings", 0, "READINGS",
               "with write: the as-found readings the written constants were\n"
               "fitted to (as fit reads them, with --in-device): the points,\n"
@@ -80,7 +91,8 @@ constexpr std::array Options = {
               "write the fitted constants as the calibration file NEW,\n"
               "which must not be there yet",
               "fit"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare fit"},
+    OptionRow{"json", 0, "", "print the report as one JSON document",
+              "check write compare fit record"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -106,7 +118,9 @@ constexpr std::string_view Closing =
     "files in a folder are not records and were passed over (each is named), 1\n"
     "when a side cannot be read. fit exits with 0 when every range was fitted,\n"
     "whatever the decisions, 1 when a file is bad or a range cannot be fitted,\n"
-    "74 when NEW cannot be written or is there already.\n";
+    "74 when NEW cannot be written or is there already. record exits with 0 when\n"
+    "every range's as-left decision is pass, 8 when one is not, 1 when a file or\n"
+    "the device's latest record is bad.\n";
 
 const OptionRow* findLong(std::string_view name) {
     const auto it = std::find_if(Options.begin(), Options.end(),

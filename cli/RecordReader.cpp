@@ -414,7 +414,7 @@ Record parseRecord(std::string_view text, const std::string& file) {
         reader.fail(kind == nullptr ? root.offset : kind->offset,
                     "not a record of tarnwick-cli: no \"record\" kind");
     }
-    if (kind->text == "summary" || kind->text == "compare") {
+    if (kind->text == "summary" || kind->text == "compare" || kind->text == "as-left") {
         return {kind->text, std::nullopt};
     }
     if (kind->text != "device") {

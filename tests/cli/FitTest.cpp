@@ -6,6 +6,7 @@
 #include "ProgramRun.h"
 #include "ReadJson.h"
 #include "Report.h"
+#include "Sha256.h"
 #include "SimulatedDevice.h"
 
 #include <bit>
@@ -275,6 +276,100 @@ TEST(FitCommand, WriteWithReadingsPutsTheFitIntoTheRecord) {
          }) {
         EXPECT_EQ(runCli(usage).exitStatus, 64) << usage[3];
     }
+    fs::remove_all(folder);
+}
+
+// After the write, the as-left readings: a record of their own naming the
+// write's record by its SHA-256, decided under the write's tolerances unless
+// others are given, with an exit status that says whether every range passed.
+TEST(FitCommand, AsLeftReadingsAreFiledAsARecordThatNamesTheWrite) {
+    const fs::path folder = freshFolder("as-left");
+    writeFile(folder / "in-place.csv", InPlace);
+    writeFile(folder / "sheet.csv", Readings);
+    writeFile(folder / "limits.csv", Tolerances);
+    SimulatedDevice device;
+    const fs::path records = freshRecordsFolder("fit-as-left");
+    const ProgramRun write =
+        runCli({"write", "--host", device.hostText(), "--device", "bench-6", "--operator", "tech",
+                "--records", utf8(records), "--readings", utf8(folder / "sheet.csv"), "--in-device",
+                utf8(folder / "in-place.csv"), "--tolerances", utf8(folder / "limits.csv"),
+                utf8(folder / "in-place.csv")});
+    ASSERT_EQ(write.exitStatus, 0) << write.err;
+    fs::path writeRecord;
+    for (const auto& entry : fs::directory_iterator(records)) {
+        if (entry.path().filename().string().starts_with("bench-6-")) {
+            writeRecord = entry.path();
+        }
+    }
+    ASSERT_FALSE(writeRecord.empty());
+    const std::string writeSha256 = sha256Hex(contentOf(writeRecord));
+
+    const struct {
+        std::string readings;
+        std::vector<std::string> options;
+        int status;
+        std::vector<std::string> decisions;
+    } cases[] = {
+        // 9 mV at 5 V on 0-10 V: T exactly, within T + U: a conditional pass
+        // under the write's guard band; range 1 passes at its limit.
+        {"range,phase,reference,reading\n0,as-left,5,5.009\n0,as-left,0,0.0001\n"
+         "1,as-left,5,5.009\n1,as-found,5,9\n",
+         {},
+         8,
+         {"conditional pass", "pass"}},
+        {"range,phase,reference,reading\n0,as-left,5,5.008\n1,as-left,-5,-5.009\n",
+         {},
+         0,
+         {"pass", "pass"}},
+        // Other tolerances, given: the simple rule passes 9 mV.
+        {"range,phase,reference,reading\n0,as-left,5,5.009\n",
+         {"--tolerances", utf8(folder / "simple.csv")},
+         0,
+         {"pass"}},
+        {"range,phase,reference,reading\n1,as-left,5,5.0090001\n", {}, 8, {"fail"}},
+    };
+    writeFile(folder / "simple.csv", "range,ofReading,ofFullScale,absolute,uncertainty,rule\n"
+                                     "0,0.1,0.04,0,0.001,simple\n");
+    for (const auto& c : cases) {
+        writeFile(folder / "left.csv", c.readings);
+        std::vector<std::string> args = {"record",      "--as-left",  utf8(folder / "left.csv"),
+                                         "--device",    "bench-6",    "--records",
+                                         utf8(records), "--operator", "tech",
+                                         "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = runCli(args);
+        ASSERT_EQ(run.exitStatus, c.status) << c.readings << run.err;
+        const nlohmann::json record = readJson(run.out);
+        EXPECT_EQ(record.at("record"), "as-left");
+        EXPECT_EQ(record.at("write").at("sha256"), writeSha256);
+        EXPECT_EQ(record.at("exitCode"), c.status);
+        ASSERT_EQ(record.at("ranges").size(), c.decisions.size()) << c.readings;
+        for (std::size_t i = 0; i < c.decisions.size(); ++i) {
+            EXPECT_EQ(record.at("ranges").at(i).at("decision"), c.decisions[i]) << c.readings;
+        }
+    }
+    // The as-left records beside the write's leave compare's view of the
+    // folder as it was: the write is still the device's latest record.
+    const ProgramRun compare = runCli({"compare", utf8(records), utf8(writeRecord)});
+    EXPECT_EQ(compare.exitStatus, 0) << compare.out << compare.err;
+
+    // The tolerance file changed since the write: refused unless given.
+    writeFile(folder / "limits.csv", Tolerances + "2,1,1,0,0,simple\n");
+    const ProgramRun changed =
+        runCli({"record", "--as-left", utf8(folder / "left.csv"), "--device", "bench-6",
+                "--records", utf8(records), "--operator", "tech"});
+    EXPECT_EQ(changed.exitStatus, 1);
+    EXPECT_NE(changed.err.find("has changed since the write's record was made"), std::string::npos)
+        << changed.err;
+    const ProgramRun unknown =
+        runCli({"record", "--as-left", utf8(folder / "left.csv"), "--device", "bench-7",
+                "--records", utf8(records), "--operator", "tech"});
+    EXPECT_EQ(unknown.exitStatus, 1);
+    EXPECT_NE(unknown.err.find("no record of the device \"bench-7\""), std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(runCli({"record", "--as-left", utf8(folder / "left.csv"), "--device", "bench-6"})
+                  .exitStatus,
+              64);
     fs::remove_all(folder);
 }
 

@@ -66,7 +66,8 @@ TEST(Options, WrongUsageSaysWhatIsWrong) {
         {{"write", "f", "-j"}, "-j needs N"},
         {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
         {{"check", "--host", "a", "f"}, "--host is for write and connect"},
-        {{"connect", "--json", "--host", "a"}, "--json is for check, write, compare and fit"},
+        {{"connect", "--json", "--host", "a"},
+         "--json is for check, write, compare, fit and record"},
         {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},
         // The command is an operand, not an option's value.
         {{"--host", "check", "f"}, "unknown command f"},
