@@ -15,10 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A record is a few KiB; even eight ranges of the longest entries a
-// calibration file can hold, every byte escaped, stay well below this.
-constexpr std::size_t RecordLimit = 1024 * 1024;
-
 fs::path pathOf(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -33,7 +29,7 @@ std::string utf8Of(const fs::path& path) {
 Record readRecordFile(const std::string& path) {
     std::string text;
     try {
-        text = readInputFile(path, RecordLimit, "record");
+        text = readInputFile(path, RecordFileLimit, "record");
     } catch (const CalibrationFileError& error) {
         throw RecordError(path, 0, 0, error.reason());
     }

@@ -438,7 +438,8 @@ Record readRecord(std::string_view text, const std::string& file, bool summaryDe
         }
         return {kind->text, std::nullopt, std::move(summary)};
     }
-    if (kind->text == "summary" || kind->text == "compare" || kind->text == "due") {
+    if (kind->text == "summary" || kind->text == "compare" || kind->text == "due" ||
+        kind->text == "as-left") {
         return {kind->text, std::nullopt, std::nullopt};
     }
     if (kind->text != "device") {

@@ -18,6 +18,10 @@
 
 namespace tarnwick {
 
+// A record is a few KiB; even eight ranges of the longest entries a
+// calibration file can hold, every byte escaped, stay well below this.
+inline constexpr std::size_t RecordFileLimit = 1024 * 1024;
+
 // A record that cannot be read or is not a device record:
 // "<file>:<line>:<column>: <reason>", or "<file>: <reason>" for the file as a
 // whole.

@@ -502,6 +502,9 @@ std::string jsonReport(const Report& report) {
     field("endTime", jsonString(facts.endTime));
     field("fileSha256", jsonOptional(facts.fileSha256, jsonString));
     field("deviceOutcome", jsonOptional(facts.deviceOutcome, jsonString));
+    if (report.calibration) {
+        field("calibration", *report.calibration);
+    }
     std::string references = "[";
     for (const Reference& reference : facts.conditions.references) {
         references += (references.size() == 1 ? "\n" : ",\n") + std::string("    {\"id\": ") +

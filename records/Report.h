@@ -75,6 +75,8 @@ struct Report {
     // The file's fault, for a bad file.
     std::optional<std::string> error;
     RecordFacts facts;
+    // write --readings: the record's "calibration" object, as JSON.
+    std::optional<std::string> calibration;
 };
 
 // The status line, as the window's caption would read after this run: from

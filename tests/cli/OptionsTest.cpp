@@ -68,8 +68,8 @@ TEST(Options, ARepeatableOptionKeepsEveryValue) {
 
 TEST(Options, WrongUsageSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: check, write, connect, compare or due"},
-        {{"--json"}, "no command given: check, write, connect, compare or due"},
+        {{}, "no command given: check, write, connect, compare, due, record or fit"},
+        {{"--json"}, "no command given: check, write, connect, compare, due, record or fit"},
         {{"calibrate"}, "unknown command calibrate"},
         {{"check", "--dry-run"}, "unknown option --dry-run"},
         {{"check", "-x"}, "unknown option -x"},
@@ -79,7 +79,8 @@ TEST(Options, WrongUsageSaysWhatIsWrong) {
         {{"write", "f", "-j"}, "-j needs N"},
         {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
         {{"check", "--host", "a", "f"}, "--host is for write and connect"},
-        {{"connect", "--json", "--host", "a"}, "--json is for check, write, compare and due"},
+        {{"connect", "--json", "--host", "a"},
+         "--json is for check, write, compare, due, record and fit"},
         {{"check", "--reference", "a", "f"}, "--reference is for write"},
         {{"write", "--interval", "1m", "--interval=2m", "f"}, "--interval given twice"},
         {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},
@@ -106,7 +107,7 @@ TEST(Options, TheManualPageNamesExactlyTheTablesOptions) {
     std::set<std::string> synopsisCommands;
     std::string section;
     bool term = false;
-    const std::regex optionName(R"((^|[ "])\\-(\\-[a-z][a-z-]*|[a-zA-Z])\b)");
+    const std::regex optionName(R"((^|[ "])\\-(\\-[a-z](?:[a-z-]|\\-)*|[a-zA-Z])\b)");
     const std::regex command(R"(^\.B tarnwick\\-cli ([a-z]+))");
     for (std::string line; std::getline(stream, line);) {
         if (line.starts_with(".SH ")) {
