@@ -136,6 +136,7 @@ Invocation readInvocation(const CommandLine& line) {
         invocation.host = line.value("host");
         invocation.hostGiven = true;
     }
+    takeReadings(line, invocation);
     if (invocation.device) {
         if (const auto fault = deviceNameFault(*invocation.device)) {
             throw UsageError("--device \"" + *invocation.device + "\" " + *fault);

@@ -23,10 +23,12 @@ constexpr int LibraryExit = 69;
 // The report or a record could not be written out (a full disk, a closed
 // pipe, a records folder that is not there).
 constexpr int OutputExit = 74;
+// record --as-left: a range's as-left decision is not a pass.
+constexpr int NotPassedExit = 8;
 // verify: a chain is broken, a file is not a record or a signature fails.
-constexpr int VerifyFailedExit = 8;
+constexpr int VerifyFailedExit = 12;
 // A record was written but its signature could not be made.
-constexpr int SignatureExit = 9;
+constexpr int SignatureExit = 13;
 
 // A single device's command as the command line's rules left it.
 struct Invocation {
@@ -49,6 +51,10 @@ struct Invocation {
     RunConditions conditions;
     // Every option as given, for what a command reads of its own.
     const CommandLine* line = nullptr;
+    // write --readings: the sheet the constants were fitted to, for the record.
+    std::optional<std::string> readings;
+    std::optional<std::string> inDevice;
+    std::optional<std::string> tolerances;
     // The key each record is signed with as it is written.
     std::optional<std::string> signKey;
 };
@@ -102,6 +108,16 @@ std::optional<int> fleetConditions(const Fleet& fleet, const Invocation& invocat
                                    std::vector<RunConditions>& conditions);
 // due DIR: each device's latest calibration and when it is due again.
 int runDue(const Invocation& invocation);
+// fit READINGS: new constants from as-found readings; reads files only.
+int runFit(const Invocation& invocation);
+// write --readings, --in-device and --tolerances taken into `invocation`,
+// once the command's rules held.
+void takeReadings(const CommandLine& line, Invocation& invocation);
+// write --readings: the fit into the report's record, or the report marked
+// a bad file, before any device is touched.
+void fitIntoReport(Report& report, const Invocation& invocation);
+// record --as-left: the as-left readings filed as a record of their own.
+int runAsLeft(const Invocation& invocation);
 // verify DIR: every chain in the records folder and, with allowed signers,
 // every signature (VerifyCommand.cpp).
 int runVerify(const Invocation& invocation);

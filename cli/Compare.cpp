@@ -7,16 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace tarnwick {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A record is a few KiB; even eight ranges of the longest entries a
-// calibration file can hold, every byte escaped, stay well below this.
-constexpr std::size_t RecordLimit = 1024 * 1024;
 
 fs::path pathOf(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
@@ -32,7 +29,7 @@ std::string utf8Of(const fs::path& path) {
 Record readRecordFile(const std::string& path) {
     std::string text;
     try {
-        text = readInputFile(path, RecordLimit, "record");
+        text = readInputFile(path, RecordFileLimit, "record");
     } catch (const CalibrationFileError& error) {
         throw RecordError(path, 0, 0, error.reason());
     }
@@ -241,54 +238,123 @@ int comparisonExitCode(const Comparison& comparison) {
     return differ ? RecordsDifferExit : 0;
 }
 
-std::string comparisonText(const Comparison& comparison) {
-    std::string text;
-    for (const DeviceChange& device : comparison.devices) {
-        text += printableText(device.name);
-        if (!device.after) {
-            text += "  " + hostText(device.before) + "  only in the old records\n";
-            continue;
+namespace {
+
+bool notReached(const std::optional<DeviceRecord>& record) {
+    return record && record->outcome == outcomeName(Outcome::ConnectFailed);
+}
+
+// What compare says of one device under its name: either a few words on the
+// name's line, or lines of its own beneath it.
+struct DeviceText {
+    std::string header; // "NAME  HOST", "NAME  HOST -> HOST"
+    std::string words;  // after the header, on its line
+    std::string lines;  // beneath it, each indented and ending in a newline
+    // Devices whose words and lines are the same changed alike and share one
+    // block, unless a host of theirs changed, which is each one's own.
+    bool shareable = true;
+};
+
+DeviceText deviceText(const DeviceChange& device) {
+    DeviceText text;
+    text.header = printableText(device.name);
+    if (!device.after) {
+        text.header += "  " + hostText(device.before);
+        text.words = "only in the old records";
+        text.shareable = false;
+        return text;
+    }
+    if (!device.before) {
+        text.header += "  " + hostText(device.after);
+        text.words = "only in the new records";
+        text.shareable = false;
+        return text;
+    }
+    text.header += "  " + hostText(device.before);
+    if (device.before->host != device.after->host) {
+        text.header += " -> " + hostText(device.after);
+        text.shareable = false;
+    }
+    // Never reached in a run: its ranges say no more than that.
+    const bool oldMissed = notReached(device.before);
+    const bool newMissed = notReached(device.after);
+    if (oldMissed || newMissed) {
+        text.words = oldMissed && newMissed ? "not reached in either run; nothing was sent"
+                     : oldMissed            ? "not reached in the old run; nothing was sent then"
+                                            : "not reached in the new run; nothing was sent";
+        return text;
+    }
+    for (const RangeChange& change : device.ranges) {
+        std::vector<std::string> parts;
+        const bool oldWritten = written(change.before);
+        if (oldWritten != written(change.after)) {
+            parts.push_back(std::string("written in the ") + (oldWritten ? "old" : "new") +
+                            " run only (old: " + kindText(change.before) +
+                            ", new: " + kindText(change.after) + ")");
         }
-        if (!device.before) {
-            text += "  " + hostText(device.after) + "  only in the new records\n";
-            continue;
-        }
-        text += "  " + hostText(device.before);
-        if (device.before->host != device.after->host) {
-            text += " -> " + hostText(device.after);
-        }
-        text += "\n";
-        for (const RangeChange& change : device.ranges) {
-            std::vector<std::string> parts;
-            const bool oldWritten = written(change.before);
-            if (oldWritten != written(change.after)) {
-                parts.push_back(std::string("written in the ") + (oldWritten ? "old" : "new") +
-                                " run only (old: " + kindText(change.before) +
-                                ", new: " + kindText(change.after) + ")");
-            }
-            if (change.before && change.after) {
-                for (const bool scale : {true, false}) {
-                    if (!sameValues(*change.before, *change.after, scale)) {
-                        parts.push_back(std::string(scale ? "scale " : "offset ") +
-                                        valueText(*change.before, scale) + " -> " +
-                                        valueText(*change.after, scale));
-                    }
+        if (change.before && change.after) {
+            for (const bool scale : {true, false}) {
+                if (!sameValues(*change.before, *change.after, scale)) {
+                    parts.push_back(std::string(scale ? "scale " : "offset ") +
+                                    valueText(*change.before, scale) + " -> " +
+                                    valueText(*change.after, scale));
                 }
             }
-            text += "  " + rangeText(change.range) + ": ";
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                text += (i == 0 ? "" : "; ") + parts[i];
+        }
+        text.lines += "  " + rangeText(change.range) + ": ";
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            text.lines += (i == 0 ? "" : "; ") + parts[i];
+        }
+        text.lines += "\n";
+    }
+    // What neither run got into the device, so that a device counted as
+    // identical still shows what it may lack.
+    for (std::size_t i = 0; i < device.unwritten.size(); ++i) {
+        const RangeChange& change = device.unwritten[i];
+        text.lines += (i == 0 ? "  note: written in neither run: " : ", ") +
+                      rangeText(change.range) + " (old: " + kindText(change.before) +
+                      ", new: " + kindText(change.after) + ")";
+    }
+    text.lines += device.unwritten.empty() ? "" : "\n";
+    return text;
+}
+
+} // namespace
+
+std::string comparisonText(const Comparison& comparison) {
+    std::vector<DeviceText> texts;
+    for (const DeviceChange& device : comparison.devices) {
+        texts.push_back(deviceText(device));
+    }
+    // Devices that changed alike (the same ranges to the same texts, or not
+    // reached alike): one block naming them all, where the first of them
+    // stands.
+    std::vector<std::vector<std::size_t>> blocks;
+    std::map<std::pair<std::string, std::string>, std::size_t> blockOf;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i].shareable) {
+            blocks.push_back({i});
+            continue;
+        }
+        const auto [known, added] =
+            blockOf.try_emplace(std::pair{texts[i].words, texts[i].lines}, blocks.size());
+        if (added) {
+            blocks.emplace_back();
+        }
+        blocks[known->second].push_back(i);
+    }
+    std::string text;
+    for (const std::vector<std::size_t>& block : blocks) {
+        const DeviceText& first = texts[block.front()];
+        std::string header = first.header;
+        if (block.size() > 1) {
+            header = std::to_string(block.size()) + " devices alike:";
+            for (const std::size_t j : block) {
+                header +=
+                    (j == block.front() ? " " : ", ") + printableText(comparison.devices[j].name);
             }
-            text += "\n";
         }
-        // What neither run got into the device, so that a device counted as
-        // identical still shows what it may lack.
-        for (std::size_t i = 0; i < device.unwritten.size(); ++i) {
-            const RangeChange& change = device.unwritten[i];
-            text += (i == 0 ? "  note: written in neither run: " : ", ") + rangeText(change.range) +
-                    " (old: " + kindText(change.before) + ", new: " + kindText(change.after) + ")";
-        }
-        text += device.unwritten.empty() ? "" : "\n";
+        text += header + (first.words.empty() ? "" : "  " + first.words) + "\n" + first.lines;
     }
     const std::size_t total =
         comparison.identical + static_cast<std::size_t>(std::count_if(

@@ -28,14 +28,33 @@ constexpr std::array WriteRules = {
     RuleRow{RuleKind::Excludes, "device", "fleet",
             "the fleet file names each device: no --device with --fleet"},
     RuleRow{RuleKind::Needs, "jobs", "fleet", ""},
+    RuleRow{RuleKind::Needs, "retry", "fleet", ""},
     // Devices written at a time: the work is waiting on devices.
     RuleRow{RuleKind::Range, "jobs", "", "", 1, 64},
     RuleRow{RuleKind::Required, "host", "fleet", ""},
+    RuleRow{RuleKind::Needs, "in-device", "readings",
+            "--in-device and --tolerances go with --readings"},
+    RuleRow{RuleKind::Needs, "tolerances", "readings",
+            "--in-device and --tolerances go with --readings"},
+    RuleRow{RuleKind::Needs, "readings", "in-device",
+            "--readings needs --in-device FILE: the constants the readings were taken through"},
+    RuleRow{RuleKind::Excludes, "readings", "fleet", "--readings is for a single device"},
     RuleRow{RuleKind::Needs, "sign-key", "records", "--sign-key signs records: give --records DIR"},
 };
 
 constexpr std::array DueRules = {
     RuleRow{RuleKind::Range, "within", "", "", 0, MaxWithinDays},
+};
+
+constexpr std::array FitRules = {
+    RuleRow{RuleKind::Required, "in-device", "",
+            "fit needs --in-device FILE: the constants the readings were taken through"},
+};
+
+constexpr std::array RecordRules = {
+    RuleRow{RuleKind::Required, "as-left", "", ""},
+    RuleRow{RuleKind::Required, "device", "", ""},
+    RuleRow{RuleKind::Required, "records", "", ""},
 };
 
 constexpr std::array ConnectRules = {
@@ -48,19 +67,20 @@ constexpr std::array Commands = {
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
                "check the fleet file and every calibration file it names; no device",
                "FILE", CheckRules, runCheck},
-    CommandRow{
-        "write",
-        "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR [--sign-key KEY]] "
-        "[CONDITIONS] "
-        "[--json] FILE\n"
-        "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR [--sign-key KEY]] [CONDITIONS]",
-        "check FILE as a whole, then connect to the device at ADDRESS,\n"
-        "write the file's ranges in range order and disconnect; every\n"
-        "range is tried even after one fails; the last line is the\n"
-        "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
-        "--fleet, check the whole fleet, then write every device in it,\n"
-        "N at a time, one line each as it finishes, then a summary",
-        "FILE", WriteRules, runWrite},
+    CommandRow{"write",
+               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR [--sign-key KEY]] "
+               "[CONDITIONS] "
+               "[--json] [--readings READINGS --in-device FILE [--tolerances FILE]] FILE\n"
+               "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR "
+               "[--sign-key KEY]] "
+               "[CONDITIONS]",
+               "check FILE as a whole, then connect to the device at ADDRESS,\n"
+               "write the file's ranges in range order and disconnect; every\n"
+               "range is tried even after one fails; the last line is the\n"
+               "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
+               "--fleet, check the whole fleet, then write every device in it,\n"
+               "N at a time, one line each in the fleet file's order, then a summary",
+               "FILE", WriteRules, runWrite},
     CommandRow{"connect", "--host ADDRESS",
                "connect to the device at ADDRESS and disconnect, writing nothing", "", ConnectRules,
                runConnect},
@@ -77,6 +97,20 @@ constexpr std::array Commands = {
                "DIR with its next due date, and which are overdue or due\n"
                "within DAYS; no device",
                "DIR", DueRules, runDue},
+    CommandRow{"record",
+               "--as-left READINGS --device NAME --records DIR [--operator NAME]\n"
+               "      [--tolerances FILE] [--json]",
+               "file the as-left points of READINGS, taken after a write, as a new\n"
+               "record in DIR that names the device's latest record by its SHA-256,\n"
+               "with each point's and range's decision; the tolerances are those\n"
+               "of the write's --readings unless given; no device",
+               "", RecordRules, runAsLeft},
+    CommandRow{"fit", "[--tolerances FILE] --in-device FILE [--output NEW] [--json] READINGS",
+               "fit new constants per range to the as-found points of READINGS,\n"
+               "exactly, each rounded once to a double; show them, the errors\n"
+               "before and after, and each point's decision under --tolerances;\n"
+               "with --output, write them as a new calibration file; no device",
+               "READINGS", FitRules, runFit},
     CommandRow{"verify",
                "[--allowed-signers FILE] [--json] DIR",
                "check every chain of records in the folder DIR: name each record\n"
@@ -100,15 +134,40 @@ constexpr std::array Options = {
               "check write"},
     OptionRow{"jobs", 'j', "N",
               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
+    OptionRow{"retry", 0, "SUMMARY",
+              "with --fleet: write only the devices that SUMMARY, the summary\n"
+              "record of an earlier run of the same fleet file, lists as\n"
+              "needing attention",
+              "write"},
     OptionRow{"device", 0, "NAME",
               "the device's own name or serial for its record\n(a fleet's names come from its "
               "file): a file name\nevery system holds, at most 200 bytes, not NUL.x",
-              "write"},
+              "write record"},
     OptionRow{"operator", 0, "NAME", "who calibrates, for the records (the login name by default)",
-              "write"},
+              "write record"},
     OptionRow{"records", 0, "DIR",
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
+              "write record"},
+    OptionRow{"in-device", 0, "FILE",
+              "the constants the readings were taken through: a\n"
+              "calibration file, or a device's record (a .json file),\n"
+              "whose written ranges count",
+              "fit write"},
+    OptionRow{"tolerances", 0, "FILE",
+              "CSV with the header\n"
+              "\"range,ofReading,ofFullScale,absolute,uncertainty,rule\":\n"
+              "each range's limit and its rule, simple or guard-band",
+              "fit write record"},
+    OptionRow{"as-left", 0, "READINGS",
+              "the readings file whose as-left points, taken after the\n"
+              "write, record files",
+              "record"},
+    OptionRow{"readings", 0, "READINGS",
+              "with write: the as-found readings the written constants were\n"
+              "fitted to (as fit reads them, with --in-device): the points,\n"
+              "the constants in place, the fit and the decisions go into the\n"
+              "device's record",
               "write"},
     OptionRow{"references", 0, "FILE",
               "the reference standards: CSV with the header\n"
@@ -136,8 +195,12 @@ constexpr std::array Options = {
               "write"},
     OptionRow{"allowed-signers", 0, "FILE", "OpenSSH's allowed signers file: who holds which key",
               "verify"},
+    OptionRow{"output", 'o', "NEW",
+              "write the fitted constants as the calibration file NEW,\n"
+              "which must not be there yet",
+              "fit"},
     OptionRow{"json", 0, "", "print the report as one JSON document",
-              "check write compare due verify"},
+              "check write compare due record fit verify"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -156,18 +219,21 @@ constexpr std::array Exits = {
     ExitRow{FilesPassedOverExit,
             "compare: files in a folder are not records and were passed over,\n"
             "each named"},
+    ExitRow{NotPassedExit, "record: a range's as-left decision is not a pass (1 when a file or\n"
+                           "the device's latest record is bad)"},
+    ExitRow{ReferencePastDueExit, "write: a reference it names is past its due date; nothing sent"},
+    ExitRow{OverdueExit, "due: a device is overdue (else 7 when files were passed over,\n"
+                         "1 when the folder cannot be read)"},
     ExitRow{VerifyFailedExit, "verify: a chain is broken, a file is not a record or a signature\n"
                               "fails, each file named (1 when the folder or the allowed signers\n"
                               "cannot be read, or ssh-keygen cannot be run)"},
     ExitRow{SignatureExit, "write --sign-key: every record written, but a signature could not\n"
                            "be made, each named (a device's status and 74 come first)"},
-    ExitRow{ReferencePastDueExit, "write: a reference it names is past its due date; nothing sent"},
-    ExitRow{OverdueExit, "due: a device is overdue (else 7 when files were passed over,\n"
-                         "1 when the folder cannot be read)"},
     ExitRow{UsageExit, "wrong usage (also --records with no --operator and no login name)"},
     ExitRow{LibraryExit, "the device library cannot be loaded, nothing sent"},
     ExitRow{OutputExit, "the report or a record could not be written (standard error\n"
-                        "still says what the device got and names each record not written)"},
+                        "still says what the device got and names each record not written);\n"
+                        "fit: NEW cannot be written or is there already"},
 };
 
 const OptionRow* findLong(std::string_view name) {

@@ -38,6 +38,9 @@ int runWrite(const Invocation& given) {
     }
     Report report = startReport(invocation);
     readCalibration(report, invocation);
+    if (report.outcome != Outcome::BadFile && invocation.readings) {
+        fitIntoReport(report, invocation);
+    }
     if (report.outcome != Outcome::BadFile) {
         const auto write = [](const DeviceLibrary& calls, std::uint32_t handle, Report& sent) {
             sent.update.emplace();

@@ -36,8 +36,9 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     }
 }
 
-// A range code in decimal digits, without a sign, spaces or leading zeros.
-std::optional<std::int32_t> rangeCode(std::string_view field) {
+} // namespace
+
+std::optional<std::int32_t> parseRangeCode(std::string_view field) {
     if (field.empty() || (field.size() > 1 && field[0] == '0')) {
         return std::nullopt;
     }
@@ -49,8 +50,6 @@ std::optional<std::int32_t> rangeCode(std::string_view field) {
     }
     return code;
 }
-
-} // namespace
 
 CalibrationFileError::CalibrationFileError(const std::string& file, int line,
                                            const std::string& reason)
@@ -126,7 +125,7 @@ CalibrationFile parseCalibrationFile(std::string_view content, const std::string
                              " fields where 3 are expected (range,scale,offset); the decimal "
                              "separator is '.'");
                     }
-                    const std::optional<std::int32_t> range = rangeCode(fields[0]);
+                    const std::optional<std::int32_t> range = parseRangeCode(fields[0]);
                     if (!range) {
                         fail("unknown range \"" + std::string(fields[0]) + "\"; range codes are " +
                              rangeCodesText());

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -86,6 +87,10 @@ using CsvRowReader = std::function<void(const std::vector<std::string_view>& fie
 void readCsvRows(std::string_view content, const std::string& name, std::string_view header,
                  std::string_view rowsName, const CsvRowReader& row,
                  const CsvRowReader& headerRow = {});
+
+// A range code in decimal digits, without a sign, spaces or leading zeros;
+// none for anything else, a code past the table's included.
+std::optional<std::int32_t> parseRangeCode(std::string_view field);
 
 // Checks `content` line by line; `name` is used in messages.
 CalibrationFile parseCalibrationFile(std::string_view content, const std::string& name);

@@ -117,8 +117,9 @@ ChainedFile readChainedFile(const std::string& path, const std::string& name) {
         return file;
     }
     const auto kind = json.find("record");
-    if (kind == json.end() || !kind->is_string() || (*kind != "device" && *kind != "summary")) {
-        file.reason = "JSON, but not a device's record or a run's summary";
+    if (kind == json.end() || !kind->is_string() ||
+        (*kind != "device" && *kind != "summary" && *kind != "as-left")) {
+        file.reason = "JSON, but not a device's record, an as-left record or a run's summary";
         return file;
     }
     file.record = true;

@@ -2,11 +2,11 @@
 // before it in its chain (none for the first) and its place in it, so that a
 // record edited, removed, put in another's place or added afterwards shows.
 //
-// A device's records form one chain per folder, whatever run wrote them; the
-// runs' summary records form another. A record's chain is told by what it
-// holds: a device record by its device's name (its host when it has none), a
-// summary by being one. The chain's head is found by reading the folder's
-// records of that chain, under the folder's lock: the one with the highest
+// A device's records form one chain per folder, whatever run wrote them, its
+// as-left records among them; the runs' summary records form another. A
+// record's chain is told by what it holds: a device's or an as-left record by
+// its device's name (its host when it has none), a summary by being one. The chain's head is found
+// by reading the folder's records of that chain, under the folder's lock: the one with the highest
 // place. There is no index to lose or to edit apart from the records. A
 // summary also names the SHA-256 of each record its run wrote, which holds a
 // chain's last record, which no later one names, to it.

@@ -390,7 +390,9 @@ RecordError::RecordError(const std::string& file, int line, int column, const st
                    (line > 0 ? ":" + std::to_string(line) + ":" + std::to_string(column) : "") +
                    ": " + reason) {}
 
-Record parseRecord(std::string_view text, const std::string& file) {
+namespace {
+
+Record readRecord(std::string_view text, const std::string& file, bool summaryDevices) {
     // An editor's mark that the text is UTF-8 is left out, as in a calibration
     // file; PowerShell 5 redirects a report into UTF-16.
     constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -420,8 +422,25 @@ Record parseRecord(std::string_view text, const std::string& file) {
         reader.fail(kind == nullptr ? root.offset : kind->offset,
                     "not a record of tarnwick-cli: no \"record\" kind");
     }
-    if (kind->text == "summary" || kind->text == "compare" || kind->text == "due") {
-        return {kind->text, std::nullopt};
+    if (kind->text == "summary" && summaryDevices) {
+        SummaryRecord summary;
+        if (root.member("fleetSha256") != nullptr) {
+            summary.fleetSha256 = fields.optionalText("fleetSha256");
+        }
+        for (const JsonValue& item : fields.get("devices", JsonValue::Type::Array).items) {
+            if (item.type != JsonValue::Type::Object) {
+                reader.fail(item.offset,
+                            std::string("a device is ") + typeName(item.type) + ", not an object");
+            }
+            const Fields device(reader, item, "the device");
+            summary.devices.push_back({device.get("device", JsonValue::Type::String).text,
+                                       device.get("outcome", JsonValue::Type::String).text});
+        }
+        return {kind->text, std::nullopt, std::move(summary)};
+    }
+    if (kind->text == "summary" || kind->text == "compare" || kind->text == "due" ||
+        kind->text == "as-left") {
+        return {kind->text, std::nullopt, std::nullopt};
     }
     if (kind->text != "device") {
         reader.fail(kind->offset,
@@ -432,6 +451,9 @@ Record parseRecord(std::string_view text, const std::string& file) {
     record.device = fields.optionalText("device");
     record.host = fields.optionalText("host");
     record.startTime = fields.get("startTime", JsonValue::Type::String).text;
+    if (root.member("outcome") != nullptr) {
+        record.outcome = fields.optionalText("outcome");
+    }
     if (!record.device && !record.host) {
         reader.fail(root.offset, "the record names neither a device nor a host");
     }
@@ -475,7 +497,17 @@ Record parseRecord(std::string_view text, const std::string& file) {
     }
     std::sort(record.ranges.begin(), record.ranges.end(),
               [](const RecordRange& a, const RecordRange& b) { return a.range < b.range; });
-    return {kind->text, std::move(record)};
+    return {kind->text, std::move(record), std::nullopt};
+}
+
+} // namespace
+
+Record parseRecord(std::string_view text, const std::string& file) {
+    return readRecord(text, file, false);
+}
+
+Record parseSummaryRecord(std::string_view text, const std::string& file) {
+    return readRecord(text, file, true);
 }
 
 } // namespace tarnwick

@@ -18,6 +18,10 @@
 
 namespace tarnwick {
 
+// A record is a few KiB; even eight ranges of the longest entries a
+// calibration file can hold, every byte escaped, stay well below this.
+inline constexpr std::size_t RecordFileLimit = 1024 * 1024;
+
 // A record that cannot be read or is not a device record:
 // "<file>:<line>:<column>: <reason>", or "<file>: <reason>" for the file as a
 // whole.
@@ -54,16 +58,33 @@ struct DeviceRecord {
     std::string name() const { return device ? *device : host.value_or(std::string()); }
 };
 
+// What a run's summary says of its fleet: which file, by its bytes, and what
+// each device came to.
+struct SummaryRecord {
+    // None in a summary that names no fleet file, or none by its bytes
+    // (one made before summaries held it).
+    std::optional<std::string> fleetSha256;
+    struct Device {
+        std::string name;
+        std::string outcome; // "written", "not reached", ...
+    };
+    std::vector<Device> devices;
+};
+
 // A document of ours: a device's record, a run's summary record, a
 // comparison (compare --json) or a due list (due --json).
 struct Record {
     std::string kind;
-    std::optional<DeviceRecord> device; // for "device" only
+    std::optional<DeviceRecord> device;   // for "device" only
+    std::optional<SummaryRecord> summary; // from parseSummaryRecord, for "summary"
 };
 
 // The record in `text` (read from `file`). Throws RecordError, naming the
 // file and the position, when the text is not JSON, not one of our records,
 // or a device record that lacks or misspells a field compare reads.
 Record parseRecord(std::string_view text, const std::string& file);
+// The same, and of a summary record its fleet file's SHA-256 and its devices,
+// which must then be there.
+Record parseSummaryRecord(std::string_view text, const std::string& file);
 
 } // namespace tarnwick

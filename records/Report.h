@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -22,6 +23,19 @@ std::string bitsText(double value);
 std::string jsonString(std::string_view text);
 // Seconds since the epoch as "YYYY-MM-DDTHH:MM:SSZ".
 std::string utcTimestamp(std::int64_t secondsSinceEpoch);
+
+// Characters, not bytes, of UTF-8 text: "±" is two bytes and one column.
+std::size_t displayWidth(std::string_view text);
+
+// Range codes in ascending order as a technician reads them, runs of
+// consecutive codes collapsed: "0, 2-4, 7".
+std::string rangeList(const std::vector<std::int32_t>& ranges);
+
+// What a technician does next, at the end of a line that needs attention.
+inline constexpr std::string_view WriteAgain = "write again";
+inline constexpr std::string_view CheckTheDevice = "check the device";
+inline constexpr std::string_view CheckTheAddress =
+    "check the device and its address, then write again";
 
 // The device library the program bound, as the system loaded it.
 struct LibraryFacts {
@@ -61,6 +75,8 @@ struct Report {
     // The file's fault, for a bad file.
     std::optional<std::string> error;
     RecordFacts facts;
+    // write --readings: the record's "calibration" object, as JSON.
+    std::optional<std::string> calibration;
     // The record's chain field as JSON (Chain.h); none outside a records folder.
     std::optional<std::string> chain;
 };

@@ -34,12 +34,14 @@ if ((smoke)); then
     rounds=1
     devices=4
     fleet=8
+    fits=1
 else
     link_args=()
     updates=10000
     rounds=40
     devices=100
     fleet=100
+    fits=40
 fi
 
 : >"$log"
@@ -61,6 +63,7 @@ run "$build/bench/tarnwick-bench-memory" "$updates"
 run "$build/bench/startup/tarnwick-bench-startup" "$rounds"
 run "$build/bench/tarnwick-bench-cli" "$devices"
 run "$build/bench/tarnwick-bench-fleet" "$fleet"
+run "$build/bench/tarnwick-bench-fit" "$fits"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 caption="$(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"

@@ -13,10 +13,11 @@ set -euo pipefail
 # designed look-alike and the scalable face that stands in at other scales,
 # with a general fallback for any character they lack. The command line reads
 # its records with nlohmann-json, header-only; the Windows builds take a copy of
-# the headers.
+# the headers. The calibration arithmetic takes its exact integers from Boost's
+# headers (Multiprecision), which the Windows builds see through a link.
 run_packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev nlohmann-json3-dev
+    qt6-base-dev qt6-qpa-plugins libgl-dev nlohmann-json3-dev libboost-dev
     fonts-wine fonts-liberation fonts-dejavu-core
 )
 # The Windows builds: MinGW-w64 cross compilers, Wine to run the 64-bit one,

@@ -204,7 +204,7 @@ TEST(Chain, EachTamperingIsNamedByVerify) {
         }
         const Findings expected = tampering.apply(folder);
         const auto [tamperedStatus, named] = verify(folder);
-        EXPECT_EQ(tamperedStatus, 8);
+        EXPECT_EQ(tamperedStatus, 12);
         EXPECT_EQ(named, expected);
         // compare reads the folder still, and says it does not verify.
         const ProgramRun compare = runCli({"compare", utf8(folder), utf8(other)});

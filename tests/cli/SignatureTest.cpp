@@ -141,7 +141,7 @@ TEST_F(Signatures, EachRecordIsNamedGoodUnknownOrUnsigned) {
     // A key that cannot sign: the record is written all the same.
     const std::string missing = slashed(keys_ / "no-such-key");
     const ProgramRun unsignedRun = write(folder, missing);
-    EXPECT_EQ(unsignedRun.exitStatus, 9) << unsignedRun.err;
+    EXPECT_EQ(unsignedRun.exitStatus, 13) << unsignedRun.err;
     EXPECT_NE(unsignedRun.err.find("cannot sign the record " + slashed(folder) + "/d-"),
               std::string::npos)
         << unsignedRun.err;
@@ -151,7 +151,7 @@ TEST_F(Signatures, EachRecordIsNamedGoodUnknownOrUnsigned) {
 
     int status = -1;
     const std::map<std::string, Signed> records = verify(folder, signers, status);
-    EXPECT_EQ(status, 8);
+    EXPECT_EQ(status, 12);
     ASSERT_EQ(records.size(), 6u);
     const std::vector<std::pair<std::uint64_t, Signed>> expected = {
         {1, {"good", "ann@lab.example", "Ann Example"}},
@@ -214,7 +214,7 @@ TEST_F(Signatures, ASignatureSwappedBetweenTwoRecordsIsWrong) {
     std::ofstream(first, std::ios::binary) << contentOf(second);
     std::ofstream(second, std::ios::binary) << kept;
     const std::map<std::string, Signed> records = verify(folder, signers, status);
-    EXPECT_EQ(status, 8);
+    EXPECT_EQ(status, 12);
     for (const std::string& name : swapped) {
         EXPECT_EQ(records.at(name).signature, "wrongly-signed") << name;
     }
