@@ -5,6 +5,7 @@
 
 #include "CalibrationFile.h"
 #include "Outcomes.h"
+#include "WindowRun.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,8 @@ std::string bitsText(double value);
 std::string jsonString(std::string_view text);
 // Seconds since the epoch as "YYYY-MM-DDTHH:MM:SSZ".
 std::string utcTimestamp(std::int64_t secondsSinceEpoch);
+// The present second the same way.
+std::string utcNow();
 
 // The device library the program bound, as the system loaded it.
 struct LibraryFacts {
@@ -58,6 +61,10 @@ struct Report {
     // The file's fault, for a bad file.
     std::optional<std::string> error;
     RecordFacts facts;
+    // The program that made the record: "tarnwick-cli", or a window's.
+    std::string frontEnd = "tarnwick-cli";
+    // The entry that ended a window's Update part way.
+    std::optional<StoppedEntry> stop;
 };
 
 // The status line, as the window's caption would read after this run: from
