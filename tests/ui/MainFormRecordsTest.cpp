@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 #include <cerrno>
 
@@ -58,6 +59,26 @@ std::unique_ptr<TMainForm> recordingForm(const QString& folder) {
     auto form = showMainForm();
     form->keepRecords(folder.toStdString(), "bench-7", "Ana Lind");
     return form;
+}
+
+// The program's own start with `arguments`, as the start probe runs it: its
+// exit status, its standard error and the boxes it reported.
+struct Start {
+    int exitCode = -1;
+    QString errors;
+    QString output;
+};
+
+Start startWith(const QStringList& arguments) {
+    QProcess probe;
+    probe.start(QStringLiteral(START_PROBE_PATH), arguments);
+    if (!probe.waitForFinished(30000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return {};
+    }
+    return {probe.exitCode(), QString::fromUtf8(probe.readAllStandardError()),
+            QString::fromUtf8(probe.readAllStandardOutput())};
 }
 
 void connectTo(TMainForm& form, const std::string& host) {
@@ -184,6 +205,32 @@ private Q_SLOTS:
         QCOMPARE(form->windowTitle(), QStringLiteral("Tarnwick"));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QVERIFY(!QDir(folder).exists());
+    }
+
+    void theProgramStartsAsAskedOrRefuses() {
+        // A command line that would keep a wrong record, or none where one
+        // was wanted, is refused before the window opens.
+        const Start refused = startWith({QStringLiteral("--records"), QStringLiteral("r")});
+        QCOMPARE(refused.exitCode, 64);
+        QVERIFY2(refused.errors.contains(QStringLiteral("--records needs --device NAME")),
+                 qPrintable(refused.errors));
+        QVERIFY(!refused.output.contains(QStringLiteral("row:")));
+        // --help says how, and that without the folder nothing is kept.
+        const Start help = startWith({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.output.contains(QStringLiteral("  --records DIR ")));
+        QVERIFY(help.output.contains(QStringLiteral("Without --records no file is written.")));
+
+        // A folder that cannot be used: its box, then the window as designed.
+        const QString missing = recordsFolder("start") + QStringLiteral("/not-there");
+        const Start started =
+            startWith({QStringLiteral("--records"), missing, QStringLiteral("--device"),
+                       QStringLiteral("d1"), QStringLiteral("--operator"), QStringLiteral("Ana")});
+        QCOMPARE(started.exitCode, 0);
+        QVERIFY2(started.output.startsWith(QStringLiteral("box: cannot write records into ") +
+                                           missing + QStringLiteral(": ")),
+                 qPrintable(started.output));
+        QCOMPARE(started.output.count(QStringLiteral("row: [1] [0]")), 8);
     }
 
     void aRecordThatCannotBeWrittenIsShownAndTheCaptionStays() {
