@@ -124,6 +124,7 @@ Invocation readInvocation(const CommandLine& line) {
         invocation.file = invocation.operands.front();
     }
     invocation.json = line.has("json");
+    invocation.line = &line;
     for (const auto& [name, slot] :
          {std::pair{"device", &invocation.device}, std::pair{"operator", &invocation.operatorName},
           std::pair{"records", &invocation.records}, std::pair{"fleet", &invocation.fleet}}) {

@@ -5,6 +5,8 @@
 
 #include "BoundLibrary.h"
 #include "Fleet.h"
+#include "Options.h"
+#include "References.h"
 #include "Report.h"
 
 #include <chrono>
@@ -37,6 +39,12 @@ struct Invocation {
     std::optional<std::string> device;
     std::optional<std::string> operatorName;
     std::optional<std::string> records;
+    // The references file, for a fleet's own ids, and what every device's
+    // record names of the write.
+    std::optional<ReferenceList> referenceList;
+    RunConditions conditions;
+    // Every option as given, for what a command reads of its own.
+    const CommandLine* line = nullptr;
 };
 
 // One line on standard error; outside text in it is already printable.
@@ -76,5 +84,17 @@ int runFleetCheck(const Fleet& fleet);
 // written JOBS devices at a time.
 int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
                     const Invocation& invocation);
+
+// --references, --reference, --temperature, --humidity and --interval read
+// into the invocation, and every named reference checked against today; the
+// exit status when the run must end here (ReferenceOptions.cpp).
+std::optional<int> readRunConditions(const CommandLine& line, Invocation& invocation);
+// A fleet's devices' own references and intervals merged with the run's:
+// one RunConditions per device, or the exit status when a device names an
+// unknown or a past-due reference.
+std::optional<int> fleetConditions(const Fleet& fleet, const Invocation& invocation,
+                                   std::vector<RunConditions>& conditions);
+// due DIR: each device's latest calibration and when it is due again.
+int runDue(const Invocation& invocation);
 
 } // namespace tarnwick

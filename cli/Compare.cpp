@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace tarnwick {
 
@@ -27,6 +28,8 @@ std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+} // namespace
+
 Record readRecordFile(const std::string& path) {
     std::string text;
     try {
@@ -39,7 +42,7 @@ Record readRecordFile(const std::string& path) {
 
 // Two records of one device with the same start time: the later of two runs
 // in one second took the longer name ("-2", "-10").
-bool later(const DeviceRecord& record, const DeviceRecord& than) {
+bool laterRecord(const DeviceRecord& record, const DeviceRecord& than) {
     if (record.startTime != than.startTime) {
         return record.startTime > than.startTime;
     }
@@ -48,6 +51,28 @@ bool later(const DeviceRecord& record, const DeviceRecord& than) {
     }
     return record.file > than.file;
 }
+
+std::vector<std::string> recordFilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    try {
+        for (const fs::directory_entry& entry : fs::directory_iterator(pathOf(folder))) {
+            if (entry.path().extension() == ".json" && !entry.is_directory()) {
+                files.push_back(utf8Of(entry.path()));
+            }
+        }
+    } catch (const fs::filesystem_error& failure) {
+        throw RecordError(folder, 0, 0, std::string("cannot list the folder: ") + failure.what());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool isRecordFolder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(pathOf(path), error);
+}
+
+namespace {
 
 bool sameValues(const RecordRange& a, const RecordRange& b, bool scale) {
     return scale ? a.scaleText == b.scaleText && a.scaleBits == b.scaleBits
@@ -112,8 +137,7 @@ std::string jsonRange(const std::optional<RecordRange>& range) {
 RecordSet readRecordSet(const std::string& path) {
     RecordSet set;
     set.path = path;
-    std::error_code error;
-    if (!fs::is_directory(pathOf(path), error)) {
+    if (!isRecordFolder(path)) {
         Record record = readRecordFile(path);
         if (record.kind == "summary") {
             throw RecordError(path, 0, 0,
@@ -126,18 +150,7 @@ RecordSet readRecordSet(const std::string& path) {
         set.devices.emplace(std::move(name), std::move(*record.device));
         return set;
     }
-    std::vector<std::string> files;
-    try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(pathOf(path))) {
-            if (entry.path().extension() == ".json" && !entry.is_directory()) {
-                files.push_back(utf8Of(entry.path()));
-            }
-        }
-    } catch (const fs::filesystem_error& failure) {
-        throw RecordError(path, 0, 0, std::string("cannot list the folder: ") + failure.what());
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
+    for (const std::string& file : recordFilesIn(path)) {
         // A run's summary and a comparison kept beside the records are not
         // devices; a file left empty by a full disk, or another program's,
         // is not ours.
@@ -155,7 +168,7 @@ RecordSet readRecordSet(const std::string& path) {
         const auto known = set.devices.find(name);
         if (known == set.devices.end()) {
             set.devices.emplace(std::move(name), std::move(*record));
-        } else if (later(*record, known->second)) {
+        } else if (laterRecord(*record, known->second)) {
             known->second = std::move(*record);
         }
     }
@@ -229,54 +242,123 @@ int comparisonExitCode(const Comparison& comparison) {
     return differ ? RecordsDifferExit : 0;
 }
 
-std::string comparisonText(const Comparison& comparison) {
-    std::string text;
-    for (const DeviceChange& device : comparison.devices) {
-        text += printableText(device.name);
-        if (!device.after) {
-            text += "  " + hostText(device.before) + "  only in the old records\n";
-            continue;
+namespace {
+
+bool notReached(const std::optional<DeviceRecord>& record) {
+    return record && record->outcome == outcomeName(Outcome::ConnectFailed);
+}
+
+// What compare says of one device under its name: either a few words on the
+// name's line, or lines of its own beneath it.
+struct DeviceText {
+    std::string header; // "NAME  HOST", "NAME  HOST -> HOST"
+    std::string words;  // after the header, on its line
+    std::string lines;  // beneath it, each indented and ending in a newline
+    // Devices whose words and lines are the same changed alike and share one
+    // block, unless a host of theirs changed, which is each one's own.
+    bool shareable = true;
+};
+
+DeviceText deviceText(const DeviceChange& device) {
+    DeviceText text;
+    text.header = printableText(device.name);
+    if (!device.after) {
+        text.header += "  " + hostText(device.before);
+        text.words = "only in the old records";
+        text.shareable = false;
+        return text;
+    }
+    if (!device.before) {
+        text.header += "  " + hostText(device.after);
+        text.words = "only in the new records";
+        text.shareable = false;
+        return text;
+    }
+    text.header += "  " + hostText(device.before);
+    if (device.before->host != device.after->host) {
+        text.header += " -> " + hostText(device.after);
+        text.shareable = false;
+    }
+    // Never reached in a run: its ranges say no more than that.
+    const bool oldMissed = notReached(device.before);
+    const bool newMissed = notReached(device.after);
+    if (oldMissed || newMissed) {
+        text.words = oldMissed && newMissed ? "not reached in either run; nothing was sent"
+                     : oldMissed            ? "not reached in the old run; nothing was sent then"
+                                            : "not reached in the new run; nothing was sent";
+        return text;
+    }
+    for (const RangeChange& change : device.ranges) {
+        std::vector<std::string> parts;
+        const bool oldWritten = written(change.before);
+        if (oldWritten != written(change.after)) {
+            parts.push_back(std::string("written in the ") + (oldWritten ? "old" : "new") +
+                            " run only (old: " + kindText(change.before) +
+                            ", new: " + kindText(change.after) + ")");
         }
-        if (!device.before) {
-            text += "  " + hostText(device.after) + "  only in the new records\n";
-            continue;
-        }
-        text += "  " + hostText(device.before);
-        if (device.before->host != device.after->host) {
-            text += " -> " + hostText(device.after);
-        }
-        text += "\n";
-        for (const RangeChange& change : device.ranges) {
-            std::vector<std::string> parts;
-            const bool oldWritten = written(change.before);
-            if (oldWritten != written(change.after)) {
-                parts.push_back(std::string("written in the ") + (oldWritten ? "old" : "new") +
-                                " run only (old: " + kindText(change.before) +
-                                ", new: " + kindText(change.after) + ")");
-            }
-            if (change.before && change.after) {
-                for (const bool scale : {true, false}) {
-                    if (!sameValues(*change.before, *change.after, scale)) {
-                        parts.push_back(std::string(scale ? "scale " : "offset ") +
-                                        valueText(*change.before, scale) + " -> " +
-                                        valueText(*change.after, scale));
-                    }
+        if (change.before && change.after) {
+            for (const bool scale : {true, false}) {
+                if (!sameValues(*change.before, *change.after, scale)) {
+                    parts.push_back(std::string(scale ? "scale " : "offset ") +
+                                    valueText(*change.before, scale) + " -> " +
+                                    valueText(*change.after, scale));
                 }
             }
-            text += "  " + rangeText(change.range) + ": ";
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                text += (i == 0 ? "" : "; ") + parts[i];
+        }
+        text.lines += "  " + rangeText(change.range) + ": ";
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            text.lines += (i == 0 ? "" : "; ") + parts[i];
+        }
+        text.lines += "\n";
+    }
+    // What neither run got into the device, so that a device counted as
+    // identical still shows what it may lack.
+    for (std::size_t i = 0; i < device.unwritten.size(); ++i) {
+        const RangeChange& change = device.unwritten[i];
+        text.lines += (i == 0 ? "  note: written in neither run: " : ", ") +
+                      rangeText(change.range) + " (old: " + kindText(change.before) +
+                      ", new: " + kindText(change.after) + ")";
+    }
+    text.lines += device.unwritten.empty() ? "" : "\n";
+    return text;
+}
+
+} // namespace
+
+std::string comparisonText(const Comparison& comparison) {
+    std::vector<DeviceText> texts;
+    for (const DeviceChange& device : comparison.devices) {
+        texts.push_back(deviceText(device));
+    }
+    // Devices that changed alike (the same ranges to the same texts, or not
+    // reached alike): one block naming them all, where the first of them
+    // stands.
+    std::vector<std::vector<std::size_t>> blocks;
+    std::map<std::pair<std::string, std::string>, std::size_t> blockOf;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i].shareable) {
+            blocks.push_back({i});
+            continue;
+        }
+        const auto [known, added] =
+            blockOf.try_emplace(std::pair{texts[i].words, texts[i].lines}, blocks.size());
+        if (added) {
+            blocks.emplace_back();
+        }
+        blocks[known->second].push_back(i);
+    }
+    std::string text;
+    for (const std::vector<std::size_t>& block : blocks) {
+        const DeviceText& first = texts[block.front()];
+        std::string header = first.header;
+        if (block.size() > 1) {
+            header = std::to_string(block.size()) + " devices alike:";
+            for (const std::size_t j : block) {
+                header +=
+                    (j == block.front() ? " " : ", ") + printableText(comparison.devices[j].name);
             }
-            text += "\n";
         }
-        // What neither run got into the device, so that a device counted as
-        // identical still shows what it may lack.
-        for (std::size_t i = 0; i < device.unwritten.size(); ++i) {
-            const RangeChange& change = device.unwritten[i];
-            text += (i == 0 ? "  note: written in neither run: " : ", ") + rangeText(change.range) +
-                    " (old: " + kindText(change.before) + ", new: " + kindText(change.after) + ")";
-        }
-        text += device.unwritten.empty() ? "" : "\n";
+        text += header + (first.words.empty() ? "" : "  " + first.words) + "\n" + first.lines;
     }
     const std::size_t total =
         comparison.identical + static_cast<std::size_t>(std::count_if(

@@ -35,6 +35,15 @@ struct RecordSet {
 // error of its first unreadable file, when it has one).
 RecordSet readRecordSet(const std::string& path);
 
+// What compare and due read a records folder with: whether `path` is a
+// folder; its .json files by name (RecordError when it cannot be listed);
+// one file read as a record (RecordError when it is not one); and which of
+// two records of one device is the later, by start time, then by name.
+bool isRecordFolder(const std::string& path);
+std::vector<std::string> recordFilesIn(const std::string& folder);
+Record readRecordFile(const std::string& path);
+bool laterRecord(const DeviceRecord& record, const DeviceRecord& than);
+
 struct RangeChange {
     std::int32_t range = 0;
     // None: the range was not in that run's file.

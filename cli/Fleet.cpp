@@ -6,6 +6,7 @@
 #include "PrintableText.h"
 #include "QuorvixCodes.h"
 #include "RangeTable.h"
+#include "Report.h"
 #include "SameDevice.h"
 #include "Sha256.h"
 #include "SystemError.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tarnwick {
@@ -35,17 +37,70 @@ bool hasControl(std::string_view text) {
 class FleetRows {
 public:
     explicit FleetRows(const std::string& path)
-        : fleet_{path, {}} {}
+        : fleet_{path, {}, {}} {}
+
+    // The header: "device,host,file", then the optional columns.
+    void header(const std::vector<std::string_view>& fields, int lineNumber) {
+        const auto fail = [&](const std::string& reason) {
+            throw CalibrationFileError(fleet_.path, lineNumber, reason);
+        };
+        if (fields.size() < 3 || fields[0] != "device" || fields[1] != "host" ||
+            fields[2] != "file") {
+            fail("the first line must be the header \"" + std::string(FleetHeader) +
+                 "\", optionally followed by the columns references and interval");
+        }
+        for (std::size_t i = 3; i < fields.size(); ++i) {
+            std::optional<std::size_t>* column = fields[i] == "references" ? &referencesColumn_
+                                                 : fields[i] == "interval" ? &intervalColumn_
+                                                                           : nullptr;
+            if (column == nullptr) {
+                fail("unknown column \"" + std::string(fields[i]) +
+                     "\"; after device,host,file come references and interval");
+            }
+            if (*column) {
+                fail("the column " + std::string(fields[i]) + " given twice");
+            }
+            *column = i;
+        }
+        headerText_.clear();
+        for (const std::string_view field : fields) {
+            headerText_ += (headerText_.empty() ? "" : ",") + std::string(field);
+        }
+        columns_ = fields.size();
+    }
 
     void add(const std::vector<std::string_view>& row, int lineNumber) {
         const auto fail = [&](const std::string& reason) {
             throw CalibrationFileError(fleet_.path, lineNumber, reason);
         };
-        if (row.size() != 3) {
-            fail(std::to_string(row.size()) + " fields where 3 are expected (device,host,file)");
+        if (row.size() != columns_) {
+            fail(std::to_string(row.size()) + " fields where " + std::to_string(columns_) +
+                 " are expected (" + headerText_ + ")");
+        }
+        std::vector<std::string> references;
+        if (referencesColumn_) {
+            const std::string_view cell = row[*referencesColumn_];
+            for (std::size_t start = 0; !cell.empty() && start <= cell.size();) {
+                const std::size_t end = std::min(cell.find(ReferenceSeparator, start), cell.size());
+                const std::string_view id = cell.substr(start, end - start);
+                if (id.empty() || hasControl(id)) {
+                    fail("the references \"" + std::string(cell) + "\" are not ids separated by '" +
+                         ReferenceSeparator + "'");
+                }
+                references.emplace_back(id);
+                start = end + 1;
+            }
+        }
+        std::optional<Interval> interval;
+        if (intervalColumn_ && !row[*intervalColumn_].empty()) {
+            interval = parseInterval(row[*intervalColumn_]);
+            if (!interval) {
+                fail("the interval \"" + std::string(row[*intervalColumn_]) +
+                     "\" is not 1m to 120m or 1d to 3660d");
+            }
         }
         const std::array<const char*, 3> what = {"device name", "host", "file"};
-        for (std::size_t i = 0; i < row.size(); ++i) {
+        for (std::size_t i = 0; i < what.size(); ++i) {
             if (row[i].empty()) {
                 fail(std::string("the ") + what[i] + " is empty");
             }
@@ -90,6 +145,8 @@ public:
         device.host = host;
         device.file = file;
         device.line = lineNumber;
+        device.references = std::move(references);
+        device.interval = std::move(interval);
         fleet_.devices.push_back(std::move(device));
     }
 
@@ -112,6 +169,10 @@ public:
 
 private:
     Fleet fleet_;
+    std::size_t columns_ = 3;
+    std::string headerText_{FleetHeader};
+    std::optional<std::size_t> referencesColumn_;
+    std::optional<std::size_t> intervalColumn_;
     std::map<std::string, int, std::less<>> nameLines_;
     std::map<std::string, int, std::less<>> hostLines_;
     std::map<std::string, FleetDevice, std::less<>> calibrations_;
@@ -148,9 +209,14 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
 
 Fleet readFleet(const std::string& path) {
     FleetRows rows(path);
-    readCsvRows(fleetFileContent(path), path, FleetHeader, "devices",
-                [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); });
-    return rows.take();
+    const std::string content = fleetFileContent(path);
+    readCsvRows(
+        content, path, FleetHeader, "devices",
+        [&](const std::vector<std::string_view>& row, int line) { rows.add(row, line); },
+        [&](const std::vector<std::string_view>& row, int line) { rows.header(row, line); });
+    Fleet fleet = rows.take();
+    fleet.sha256 = sha256Hex(content);
+    return fleet;
 }
 
 std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const DeviceLibrary& library,
@@ -167,6 +233,10 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Devi
             const std::size_t i = next.fetch_add(1);
             if (i >= count) {
                 return;
+            }
+            if (hooks.started) {
+                const std::lock_guard lock(finishing);
+                hooks.started(fleet.devices[i]);
             }
             const auto started = std::chrono::system_clock::now();
             DeviceResult result = writeDevice(fleet.devices[i], library, hooks);
@@ -188,13 +258,93 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Devi
     return results;
 }
 
+namespace {
+
+// What a technician does next about a device of this outcome; none when it
+// was written.
+std::string_view adviceFor(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Written:
+    case Outcome::Checked:
+    case Outcome::BadFile:
+        break;
+    case Outcome::Refused:
+        return CheckTheDevice;
+    case Outcome::ConnectFailed:
+        return CheckTheAddress;
+    case Outcome::Unconfirmed:
+    case Outcome::Interrupted:
+    case Outcome::NotStarted:
+        return WriteAgain;
+    }
+    return {};
+}
+
+// One range as it came, or the ranges of a run that came alike.
+struct RangeRun {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    WriteKind kind = WriteKind::Written;
+    std::optional<RangeWrite> write; // none: stopped before it was sent
+
+    std::string text() const {
+        const std::string ranges =
+            first == last ? "range " + std::to_string(first) + " (" +
+                                std::string(RangeNames.at(static_cast<std::size_t>(first))) + ")"
+                          : "ranges " + std::to_string(first) + "-" + std::to_string(last);
+        if (!write) {
+            return ranges + " " + kindText(kind) + ": stopped";
+        }
+        return ranges + " " + kindText(kind) + " " + std::to_string(write->result) + ": " +
+               resultMeaning(*write);
+    }
+};
+
+// The ranges not written, neighbours of one kind and one code taken together.
+std::vector<RangeRun> rangesNotWritten(const DeviceResult& result) {
+    std::vector<RangeRun> runs;
+    const std::vector<RangeValues>& values = result.device->values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        RangeRun run;
+        run.first = run.last = values[i].range;
+        if (i < result.update.writes.size()) {
+            run.write = result.update.writes[i];
+            run.kind = run.write->kind;
+        } else {
+            run.kind = WriteKind::NotSent;
+        }
+        if (run.kind == WriteKind::Written) {
+            continue;
+        }
+        if (!runs.empty()) {
+            RangeRun& previous = runs.back();
+            const bool alike = previous.kind == run.kind &&
+                               previous.write.has_value() == run.write.has_value() &&
+                               (!run.write || previous.write->result == run.write->result);
+            if (alike && previous.last + 1 == run.first) {
+                previous.last = run.last;
+                continue;
+            }
+        }
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+} // namespace
+
 std::string deviceLine(const DeviceResult& result) {
     const FleetDevice& device = *result.device;
     std::string line = printableText(device.name) + "  " + printableText(device.host) + "  " +
                        outcomeText(result.outcome);
+    const bool tried = result.outcome == Outcome::Written || result.outcome == Outcome::Refused;
+    if (tried && device.values.size() != static_cast<std::size_t>(RangeCount)) {
+        line += ", " + std::to_string(device.values.size()) + " of " + std::to_string(RangeCount) +
+                " ranges in its file";
+    }
     std::string details;
-    const auto add = [&](const std::string& text) {
-        details += (details.empty() ? "" : "; ") + text;
+    const auto add = [&](std::string_view text) {
+        details += (details.empty() ? "" : "; ") + std::string(text);
     };
     switch (result.outcome) {
     case Outcome::ConnectFailed: {
@@ -207,22 +357,13 @@ std::string deviceLine(const DeviceResult& result) {
         add("stopped before its turn; nothing was sent");
         break;
     default:
-        for (std::size_t i = 0; i < device.values.size(); ++i) {
-            const std::int32_t range = device.values[i].range;
-            const std::string named = "range " + std::to_string(range) + " (" +
-                                      std::string(RangeNames.at(static_cast<std::size_t>(range))) +
-                                      ")";
-            if (i >= result.update.writes.size()) {
-                add(named + " not sent: stopped");
-                continue;
-            }
-            const RangeWrite& write = result.update.writes[i];
-            if (write.kind != WriteKind::Written) {
-                add(named + " " + kindText(write.kind) + " " + std::to_string(write.result) + ": " +
-                    resultMeaning(write));
-            }
+        for (const RangeRun& run : rangesNotWritten(result)) {
+            add(run.text());
         }
         break;
+    }
+    if (const std::string_view advice = adviceFor(result.outcome); !advice.empty()) {
+        add(advice);
     }
     return details.empty() ? line : line + ": " + details;
 }
@@ -248,9 +389,32 @@ std::string fleetSummary(const std::vector<DeviceResult>& results) {
     return names.empty() ? text : text + "Need attention: " + names + "\n";
 }
 
-std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention) {
-    return std::to_string(done) + "/" + std::to_string(all) + " devices, " +
-           std::to_string(attention) + (attention == 1 ? " needs" : " need") + " attention";
+std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention,
+                          const std::vector<const FleetDevice*>& underWay) {
+    std::string line = std::to_string(done) + "/" + std::to_string(all) + " devices, " +
+                       std::to_string(attention) + (attention == 1 ? " needs" : " need") +
+                       " attention";
+    if (!underWay.empty()) {
+        // A name cut short keeps the line on one row of the terminal, where
+        // a carriage return can take it back.
+        constexpr std::size_t NameShown = 24;
+        std::string name = printableText(underWay.front()->name);
+        if (displayWidth(name) > NameShown) {
+            std::size_t cut = 0;
+            for (std::size_t shown = 0; shown < NameShown - 3; ++cut) {
+                shown += (static_cast<unsigned char>(name[cut]) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+                ++cut;
+            }
+            name = name.substr(0, cut) + "...";
+        }
+        line += "; under way: " + name;
+        if (underWay.size() > 1) {
+            line += " and " + std::to_string(underWay.size() - 1) + " more";
+        }
+    }
+    return line;
 }
 
 int fleetExitCode(const std::vector<DeviceResult>& results) {

@@ -1,14 +1,17 @@
 // A fleet: many devices written from one file in one run. The fleet file is
 // CSV with the header "device,host,file": a name of the device's own, its
 // address as --host takes it and its calibration file, relative to the fleet
-// file's folder. The whole fleet and every calibration file are checked before
-// any device is touched; then each device gets one connection, its ranges in
-// range order, a few devices at a time.
+// file's folder. After these, the columns "references" (ids of the
+// references file, separated by ';') and "interval" (as --interval takes it)
+// may follow in any order, each cell of them empty or not. The whole fleet and every calibration
+// file are checked before any device is touched; then each device gets one connection, its ranges
+// in range order, a few devices at a time.
 #pragma once
 
 #include "CalibrationFile.h"
 #include "DeviceCalls.h"
 #include "Outcomes.h"
+#include "References.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,11 +32,16 @@ struct FleetDevice {
     std::vector<RangeValues> values;
     // Of the bytes that were read and checked, for the device's record.
     std::string fileSha256;
+    // Its own cells of the "references" and "interval" columns.
+    std::vector<std::string> references;
+    std::optional<Interval> interval;
 };
 
 struct Fleet {
     std::string path;
     std::vector<FleetDevice> devices;
+    // Of the fleet file's bytes as read.
+    std::string sha256;
 };
 
 // Reads the fleet file and every calibration file it names, and converts every
@@ -57,7 +65,8 @@ struct FleetHooks {
     std::function<std::string(const std::string&)> hostText;
     // Read before each device and each range.
     std::function<bool()> stopRequested;
-    // Called as each device finishes, one call at a time.
+    // Called as each device begins and as it finishes, one call at a time.
+    std::function<void(const FleetDevice&)> started;
     std::function<void(const DeviceResult&)> finished;
 };
 
@@ -66,14 +75,19 @@ struct FleetHooks {
 std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const DeviceLibrary& library,
                                    const FleetHooks& hooks);
 
-// One line, without its newline: the name, the host, the outcome and, for each
-// range not written, the range, its label, its kind, the code and its meaning.
+// One line, without its newline: the name, the host, the outcome (with how
+// many ranges its file names, when not all), each range not written with its
+// label, kind, code and meaning (neighbours that came alike as one run,
+// "ranges 1-7"), then what to do: "write again", "check the device".
 std::string deviceLine(const DeviceResult& result);
 // "40 devices: 37 written, 2 refused, 1 not reached" and, when any need
 // attention, a second line naming them; each line ends in a newline.
 std::string fleetSummary(const std::vector<DeviceResult>& results);
-// The devices finished so far and how many need attention, for a progress line.
-std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention);
+// The devices finished so far, how many need attention and which are under
+// way (the first by name, the rest counted), for a progress line:
+// "3/40 devices, 1 needs attention; under way: adc-04 and 3 more".
+std::string fleetProgress(std::size_t done, std::size_t all, std::size_t attention,
+                          const std::vector<const FleetDevice*>& underWay);
 // The exit status of the worst outcome met, by the outcomes' ranks; 0 when
 // every device was written.
 int fleetExitCode(const std::vector<DeviceResult>& results);

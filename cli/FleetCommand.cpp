@@ -2,8 +2,11 @@
 // time; check --fleet reads the fleet here too.
 #include "Commands.h"
 #include "Console.h"
+#include "Options.h"
 #include "PrintableText.h"
 #include "Record.h"
+#include "RecordReader.h"
+#include "Retry.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,7 +19,8 @@ namespace tarnwick {
 namespace {
 
 // A fleet's device as the record of a single write would show it.
-Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
+Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
+                    const RunConditions& conditions) {
     const FleetDevice& device = *result.device;
     Report report;
     report.command = "write";
@@ -39,14 +43,16 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts) {
     report.facts.endTime = utcText(result.ended);
     report.facts.fileSha256 = device.fileSha256;
     report.facts.deviceOutcome = outcomeText(result.outcome);
+    report.facts.conditions = conditions;
     return report;
 }
 
 } // namespace
 
 // The fleet: checked whole, then written a few devices at a time, one line
-// each as it finishes (its record first), a progress line on a terminal, then
-// the summary and its record.
+// each in the fleet file's order once it and every device before it have
+// finished (each record as its device finishes), a progress line on a
+// terminal, then the summary and its record.
 int runFleetCommand(const std::string& command, const std::string& path, unsigned jobs,
                     const Invocation& invocation) {
     Fleet fleet;
@@ -60,6 +66,24 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     if (command == "check") {
         return runFleetCheck(fleet);
     }
+    if (invocation.line->has("retry")) {
+        const std::string& retry = invocation.line->value("retry");
+        try {
+            fleet = devicesToRetry(fleet, retry);
+        } catch (const RecordError& error) {
+            say(printableText(error.message()) + "; nothing was sent to any device");
+            return exitCode(Outcome::BadFile);
+        }
+        if (fleet.devices.empty()) {
+            say(printableText(retry) +
+                ": every device of that run was written; nothing to write again");
+            return 0;
+        }
+    }
+    std::vector<RunConditions> conditions;
+    if (const std::optional<int> ended = fleetConditions(fleet, invocation, conditions)) {
+        return *ended;
+    }
     if (!recordsFolderUsable(invocation.records)) {
         return OutputExit;
     }
@@ -71,12 +95,14 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     if (invocation.records) {
         summary.command = command;
         summary.fleet = path;
+        summary.fleetSha256 = fleet.sha256;
         summary.facts = runFacts(invocation.operatorName);
         summary.facts.library = library->facts();
         summary.facts.startTime = now();
     }
     platform::catchInterrupt();
     const bool progress = platform::standardErrorIsTerminal();
+    const std::size_t count = fleet.devices.size();
     std::size_t done = 0;
     std::size_t attention = 0;
     std::size_t progressWidth = 0;
@@ -84,25 +110,53 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     // A record that could not be written starts no other device: its
     // record would likely be lost too.
     std::atomic<bool> recordsLost{false};
-    std::vector<std::optional<std::string>> recordNames(fleet.devices.size());
+    std::vector<std::optional<std::string>> recordNames(count);
+    // Each device's line waits for those before it in the fleet file, so two
+    // runs of one fleet print alike.
+    std::vector<std::optional<std::string>> lines(count);
+    std::size_t printed = 0;
+    std::vector<bool> underWay(count, false);
+    const auto indexOf = [&](const FleetDevice& device) {
+        return static_cast<std::size_t>(&device - fleet.devices.data());
+    };
     const auto clearProgress = [&] {
         if (progressWidth != 0) {
             std::fputs(("\r" + std::string(progressWidth, ' ') + "\r").c_str(), stderr);
             progressWidth = 0;
         }
     };
+    const auto showProgress = [&] {
+        clearProgress();
+        if (!progress || done == count) {
+            return;
+        }
+        std::vector<const FleetDevice*> working;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (underWay[i]) {
+                working.push_back(&fleet.devices[i]);
+            }
+        }
+        const std::string line = fleetProgress(done, count, attention, working);
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        progressWidth = line.size();
+    };
     FleetHooks hooks;
     hooks.hostText = [](const std::string& host) { return std::string(deviceHostText(host)); };
     hooks.stopRequested = [&] { return platform::interruptRequested() || recordsLost.load(); };
+    hooks.started = [&](const FleetDevice& device) {
+        underWay[indexOf(device)] = true;
+        showProgress();
+    };
     hooks.finished = [&](const DeviceResult& result) {
+        const std::size_t index = indexOf(*result.device);
         ++done;
         attention += result.outcome == Outcome::Written ? 0 : 1;
+        underWay[index] = false;
         clearProgress();
         if (invocation.records) {
-            const Report report = deviceReport(result, summary.facts);
             std::string problem;
-            const std::size_t index =
-                static_cast<std::size_t>(result.device - fleet.devices.data());
+            const Report report = deviceReport(result, summary.facts, conditions[index]);
             recordNames[index] =
                 saveRecord(*invocation.records, recordStem(result.device->name, report.time),
                            jsonReport(report), problem);
@@ -111,21 +165,23 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                     (recordsLost.exchange(true) ? "" : "; no other device is started"));
             }
         }
-        outputFailed = !writeOut(deviceLine(result) + "\n") || outputFailed;
-        if (progress && done < fleet.devices.size()) {
-            const std::string line = fleetProgress(done, fleet.devices.size(), attention);
-            std::fputs(line.c_str(), stderr);
-            std::fflush(stderr);
-            progressWidth = line.size();
+        lines[index] = deviceLine(result) + "\n";
+        std::string ready;
+        for (; printed < count && lines[printed]; ++printed) {
+            ready += *lines[printed];
         }
+        if (!ready.empty()) {
+            outputFailed = !writeOut(ready) || outputFailed;
+        }
+        showProgress();
     };
     const std::vector<DeviceResult> results = runFleet(fleet, jobs, library->functions(), hooks);
     clearProgress();
+    // What is left: the devices a stop kept from their turn, and any line
+    // still waiting for one of them.
     std::string output;
-    for (const DeviceResult& result : results) {
-        if (result.outcome == Outcome::NotStarted) {
-            output += deviceLine(result) + "\n";
-        }
+    for (; printed < count; ++printed) {
+        output += lines[printed] ? *lines[printed] : deviceLine(results[printed]) + "\n";
     }
     const std::string summaryText = fleetSummary(results);
     output += summaryText;

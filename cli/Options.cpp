@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Compare.h"
+#include "Due.h"
 #include "Outcomes.h"
 #include "RangeTable.h"
 
@@ -27,9 +28,14 @@ constexpr std::array WriteRules = {
     RuleRow{RuleKind::Excludes, "device", "fleet",
             "the fleet file names each device: no --device with --fleet"},
     RuleRow{RuleKind::Needs, "jobs", "fleet", ""},
+    RuleRow{RuleKind::Needs, "retry", "fleet", ""},
     // Devices written at a time: the work is waiting on devices.
     RuleRow{RuleKind::Range, "jobs", "", "", 1, 64},
     RuleRow{RuleKind::Required, "host", "fleet", ""},
+};
+
+constexpr std::array DueRules = {
+    RuleRow{RuleKind::Range, "within", "", "", 0, MaxWithinDays},
 };
 
 constexpr std::array ConnectRules = {
@@ -42,16 +48,18 @@ constexpr std::array Commands = {
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
                "check the fleet file and every calibration file it names; no device",
                "FILE", CheckRules, runCheck},
-    CommandRow{"write",
-               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [--json] FILE\n"
-               "--fleet FLEET [--jobs N] [--operator NAME] [--records DIR]",
-               "check FILE as a whole, then connect to the device at ADDRESS,\n"
-               "write the file's ranges in range order and disconnect; every\n"
-               "range is tried even after one fails; the last line is the\n"
-               "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
-               "--fleet, check the whole fleet, then write every device in it,\n"
-               "N at a time, one line each as it finishes, then a summary",
-               "FILE", WriteRules, runWrite},
+    CommandRow{
+        "write",
+        "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS] "
+        "[--json] FILE\n"
+        "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR] [CONDITIONS]",
+        "check FILE as a whole, then connect to the device at ADDRESS,\n"
+        "write the file's ranges in range order and disconnect; every\n"
+        "range is tried even after one fails; the last line is the\n"
+        "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
+        "--fleet, check the whole fleet, then write every device in it,\n"
+        "N at a time, one line each in the fleet file's order, then a summary",
+        "FILE", WriteRules, runWrite},
     CommandRow{"connect", "--host ADDRESS",
                "connect to the device at ADDRESS and disconnect, writing nothing", "", ConnectRules,
                runConnect},
@@ -63,6 +71,11 @@ constexpr std::array Commands = {
                "OLD NEW",
                {},
                runCompare},
+    CommandRow{"due", "[--within DAYS] [--json] DIR",
+               "list each device's latest calibration in the records folder\n"
+               "DIR with its next due date, and which are overdue or due\n"
+               "within DAYS; no device",
+               "DIR", DueRules, runDue},
 };
 
 constexpr std::array Options = {
@@ -77,6 +90,11 @@ constexpr std::array Options = {
               "check write"},
     OptionRow{"jobs", 'j', "N",
               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
+    OptionRow{"retry", 0, "SUMMARY",
+              "with --fleet: write only the devices that SUMMARY, the summary\n"
+              "record of an earlier run of the same fleet file, lists as\n"
+              "needing attention",
+              "write"},
     OptionRow{"device", 0, "NAME",
               "the device's own name or serial for its record\n(a fleet's names come from its "
               "file): a file name\nevery system holds, at most 200 bytes, not NUL.x",
@@ -87,7 +105,26 @@ constexpr std::array Options = {
               "write one JSON record per device and one summary of the\n"
               "run into the folder DIR; a record never replaces another",
               "write"},
-    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare"},
+    OptionRow{"references", 0, "FILE",
+              "the reference standards: CSV with the header\n"
+              "\"id,description,certificate,due\", due as YYYY-MM-DD",
+              "write"},
+    OptionRow{"reference", 0, "ID",
+              "a reference of --references used for this write, for the\n"
+              "records; may be given more than once; one past its due date\n"
+              "stops the run before any device",
+              "write", true},
+    OptionRow{"temperature", 0, "C", "the room's temperature in degrees Celsius, for the records",
+              "write"},
+    OptionRow{"humidity", 0, "RH", "the room's relative humidity in %, 0 to 100, for the records",
+              "write"},
+    OptionRow{"interval", 0, "SPAN",
+              "how long the calibration holds, Nm (calendar months) or Nd\n"
+              "(days), for the next due date in the records",
+              "write"},
+    OptionRow{"within", 0, "DAYS", "due: also mark the devices due within DAYS days (0 to 3660)",
+              "due"},
+    OptionRow{"json", 0, "", "print the report as one JSON document", "check write compare due"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -95,7 +132,9 @@ constexpr std::array Options = {
 constexpr std::string_view Closing =
     "FILE is UTF-8 CSV: the header \"range,scale,offset\", then one row per range\n"
     "code {codes}, each at most once; '#' starts a comment line; '.' is the\n"
-    "decimal separator. Ranges not in the file are not written.\n";
+    "decimal separator. Ranges not in the file are not written.\n"
+    "CONDITIONS are --references FILE with --reference ID (repeatable),\n"
+    "--temperature C, --humidity RH and --interval SPAN, each optional.\n";
 
 constexpr std::array Exits = {
     ExitRow{RecordsDifferExit,
@@ -104,6 +143,9 @@ constexpr std::array Exits = {
     ExitRow{FilesPassedOverExit,
             "compare: files in a folder are not records and were passed over,\n"
             "each named"},
+    ExitRow{ReferencePastDueExit, "write: a reference it names is past its due date; nothing sent"},
+    ExitRow{OverdueExit, "due: a device is overdue (else 7 when files were passed over,\n"
+                         "1 when the folder cannot be read)"},
     ExitRow{UsageExit, "wrong usage (also --records with no --operator and no login name)"},
     ExitRow{LibraryExit, "the device library cannot be loaded, nothing sent"},
     ExitRow{OutputExit, "the report or a record could not be written (standard error\n"
@@ -134,8 +176,8 @@ bool takes(const OptionRow& option, std::string_view command) {
     return false;
 }
 
-// "write and connect", "check, write and connect".
-std::string listed(std::string_view words) {
+// "write and connect", "check, write and connect"; `last` joins the last two.
+std::string listed(std::string_view words, std::string_view last = " and ") {
     std::vector<std::string_view> list;
     while (!words.empty()) {
         const std::size_t space = words.find(' ');
@@ -144,13 +186,18 @@ std::string listed(std::string_view words) {
     }
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        text += i == 0 ? "" : (i + 1 == list.size() ? " and " : ", ");
+        text += i == 0 ? "" : (i + 1 == list.size() ? last : ", ");
         text += list[i];
     }
     return text;
 }
 
 void store(CommandLine& line, const OptionRow& option, std::string value) {
+    if (option.repeatable) {
+        line.lists[std::string(option.name)].push_back(value);
+        line.options.emplace(std::string(option.name), std::move(value));
+        return;
+    }
     if (!line.options.emplace(std::string(option.name), std::move(value)).second) {
         throw UsageError("--" + std::string(option.name) + " given twice");
     }
@@ -298,7 +345,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         store(line, *option, *attached);
     }
     if (line.operands.empty()) {
-        throw UsageError("no command given: check, write, connect or compare");
+        std::string names;
+        for (const CommandRow& command : Commands) {
+            names += (names.empty() ? "" : " ") + std::string(command.name);
+        }
+        throw UsageError("no command given: " + listed(names, " or "));
     }
     const std::string& command = line.operands.front();
     if (findCommand(command) == nullptr) {

@@ -54,6 +54,7 @@ struct OptionRow {
     std::string_view help;
     std::string_view commands; // the commands that take it, space separated;
                                // empty: the option answers alone (--help)
+    bool repeatable = false;   // may be given more than once, each value kept
 };
 
 // An exit status besides the outcomes' (Outcomes.h), with what it says.
@@ -79,16 +80,22 @@ struct CommandLine {
     // The options given, by long name; a flag maps to "".
     std::map<std::string, std::string, std::less<>> options;
     std::vector<std::string> operands;
+    // Every value of a repeatable option, in the order given.
+    std::map<std::string, std::vector<std::string>, std::less<>> lists;
 
     bool has(std::string_view name) const { return options.find(name) != options.end(); }
     const std::string& value(std::string_view name) const { return options.find(name)->second; }
+    std::vector<std::string> values(std::string_view name) const {
+        const auto it = lists.find(name);
+        return it == lists.end() ? std::vector<std::string>() : it->second;
+    }
 };
 
 // GNU forms: "--name VALUE", "--name=VALUE", "-x VALUE", "-xVALUE", options
 // among the operands, "--" ends the options, "-" alone is an operand. An
-// option given twice, an unknown one, a flag with a value and an option that
-// the command does not take are wrong usage. --help and --version are
-// returned without the other checks.
+// option given twice (unless its row is repeatable), an unknown one, a flag with a value and an
+// option that the command does not take are wrong usage. --help and --version are returned without
+// the other checks.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // --help's text, from the two tables.

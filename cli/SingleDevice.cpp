@@ -25,6 +25,7 @@ Report startReport(const Invocation& invocation) {
         report.facts = runFacts(invocation.operatorName);
         report.facts.device = invocation.device;
         report.facts.startTime = report.time;
+        report.facts.conditions = invocation.conditions;
     }
     if (invocation.hostGiven) {
         report.host = invocation.host;

@@ -27,7 +27,12 @@ Outcome writeUntilStopped(const DeviceLibrary& calls, std::uint32_t handle,
 
 } // namespace
 
-int runWrite(const Invocation& invocation) {
+int runWrite(const Invocation& given) {
+    // The references are read and checked against today before any file.
+    Invocation invocation = given;
+    if (const std::optional<int> ended = readRunConditions(*given.line, invocation)) {
+        return *ended;
+    }
     if (invocation.fleet) {
         return runFleetCommand("write", *invocation.fleet, invocation.jobs, invocation);
     }

@@ -60,7 +60,8 @@ CalibrationFileError::CalibrationFileError(const std::string& file, int line,
     , reason_(reason) {}
 
 void readCsvRows(std::string_view content, const std::string& name, std::string_view header,
-                 std::string_view rowsName, const CsvRowReader& row) {
+                 std::string_view rowsName, const CsvRowReader& row,
+                 const CsvRowReader& headerRow) {
     constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
     if (content.starts_with(ByteOrderMark)) {
         content.remove_prefix(ByteOrderMark.size());
@@ -83,6 +84,11 @@ void readCsvRows(std::string_view content, const std::string& name, std::string_
             throw CalibrationFileError(
                 name, lineNumber,
                 "quoted fields are not understood; write the values without quotes");
+        }
+        if (!headerSeen && headerRow) {
+            headerRow(splitFields(line), lineNumber);
+            headerSeen = true;
+            continue;
         }
         if (!headerSeen) {
             if (line != header) {

@@ -80,8 +80,12 @@ using CsvRowReader = std::function<void(const std::vector<std::string_view>& fie
 // then rows; a byte-order mark and CRLF endings are taken, blank and `#`
 // lines skipped anywhere, and quotes refused. A file without `header` or with
 // no rows after it is refused, naming the `rowsName` it lacks ("ranges").
+// A file whose header may hold more columns than `header` names gives
+// `headerRow`, which reads the header's fields and throws for a wrong one;
+// `header` then names what the header must start with.
 void readCsvRows(std::string_view content, const std::string& name, std::string_view header,
-                 std::string_view rowsName, const CsvRowReader& row);
+                 std::string_view rowsName, const CsvRowReader& row,
+                 const CsvRowReader& headerRow = {});
 
 // Checks `content` line by line; `name` is used in messages.
 CalibrationFile parseCalibrationFile(std::string_view content, const std::string& name);

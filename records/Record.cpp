@@ -121,6 +121,8 @@ std::string summaryRecord(const RunSummary& summary) {
            "  \"version\": " +
            jsonString(TARNWICK_VERSION) + ",\n  \"command\": " + jsonString(summary.command) +
            ",\n  \"fleet\": " + (summary.fleet ? jsonString(*summary.fleet) : "null") +
+           ",\n  \"fleetSha256\": " +
+           (summary.fleetSha256 ? jsonString(*summary.fleetSha256) : "null") +
            ",\n  \"operator\": " + jsonString(facts.operatorName) +
            ",\n  \"machine\": " + jsonString(facts.machine) +
            ",\n  \"startTime\": " + jsonString(facts.startTime) +

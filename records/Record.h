@@ -48,6 +48,8 @@ struct SummaryEntry {
 struct RunSummary {
     std::string command;
     std::optional<std::string> fleet;
+    // Of the fleet file's bytes as read, so that --retry knows its summaries.
+    std::optional<std::string> fleetSha256;
     RecordFacts facts;
     int exitCode = 0;
     std::vector<SummaryEntry> devices;

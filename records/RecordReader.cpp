@@ -2,6 +2,7 @@
 
 #include "PrintableText.h"
 #include "RangeTable.h"
+#include "References.h"
 
 #include <algorithm>
 #include <array>
@@ -361,6 +362,11 @@ public:
                                                    : std::optional<std::string>(value.text);
     }
 
+    // A text that older records may lack: none when absent or null.
+    std::optional<std::string> laterText(std::string_view name) const {
+        return object_.member(name) == nullptr ? std::nullopt : optionalText(name);
+    }
+
     std::string bits(std::string_view name) const {
         const JsonValue& value = get(name, JsonValue::Type::String);
         if (value.text.size() != 16 ||
@@ -384,7 +390,9 @@ RecordError::RecordError(const std::string& file, int line, int column, const st
                    (line > 0 ? ":" + std::to_string(line) + ":" + std::to_string(column) : "") +
                    ": " + reason) {}
 
-Record parseRecord(std::string_view text, const std::string& file) {
+namespace {
+
+Record readRecord(std::string_view text, const std::string& file, bool summaryDevices) {
     // An editor's mark that the text is UTF-8 is left out, as in a calibration
     // file; PowerShell 5 redirects a report into UTF-16.
     constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -414,8 +422,24 @@ Record parseRecord(std::string_view text, const std::string& file) {
         reader.fail(kind == nullptr ? root.offset : kind->offset,
                     "not a record of tarnwick-cli: no \"record\" kind");
     }
-    if (kind->text == "summary" || kind->text == "compare") {
-        return {kind->text, std::nullopt};
+    if (kind->text == "summary" && summaryDevices) {
+        SummaryRecord summary;
+        if (root.member("fleetSha256") != nullptr) {
+            summary.fleetSha256 = fields.optionalText("fleetSha256");
+        }
+        for (const JsonValue& item : fields.get("devices", JsonValue::Type::Array).items) {
+            if (item.type != JsonValue::Type::Object) {
+                reader.fail(item.offset,
+                            std::string("a device is ") + typeName(item.type) + ", not an object");
+            }
+            const Fields device(reader, item, "the device");
+            summary.devices.push_back({device.get("device", JsonValue::Type::String).text,
+                                       device.get("outcome", JsonValue::Type::String).text});
+        }
+        return {kind->text, std::nullopt, std::move(summary)};
+    }
+    if (kind->text == "summary" || kind->text == "compare" || kind->text == "due") {
+        return {kind->text, std::nullopt, std::nullopt};
     }
     if (kind->text != "device") {
         reader.fail(kind->offset,
@@ -426,8 +450,19 @@ Record parseRecord(std::string_view text, const std::string& file) {
     record.device = fields.optionalText("device");
     record.host = fields.optionalText("host");
     record.startTime = fields.get("startTime", JsonValue::Type::String).text;
+    if (root.member("outcome") != nullptr) {
+        record.outcome = fields.optionalText("outcome");
+    }
     if (!record.device && !record.host) {
         reader.fail(root.offset, "the record names neither a device nor a host");
+    }
+    record.command = fields.laterText("command");
+    record.outcome = fields.laterText("outcome");
+    record.nextDue = fields.laterText("nextDue");
+    if (record.nextDue && !isoDate(*record.nextDue)) {
+        reader.fail(root.member("nextDue")->offset, "\"nextDue\" is \"" +
+                                                        printableText(*record.nextDue) +
+                                                        "\", not a date YYYY-MM-DD");
     }
     for (const JsonValue& item : fields.get("ranges", JsonValue::Type::Array).items) {
         if (item.type != JsonValue::Type::Object) {
@@ -461,7 +496,17 @@ Record parseRecord(std::string_view text, const std::string& file) {
     }
     std::sort(record.ranges.begin(), record.ranges.end(),
               [](const RecordRange& a, const RecordRange& b) { return a.range < b.range; });
-    return {kind->text, std::move(record)};
+    return {kind->text, std::move(record), std::nullopt};
+}
+
+} // namespace
+
+Record parseRecord(std::string_view text, const std::string& file) {
+    return readRecord(text, file, false);
+}
+
+Record parseSummaryRecord(std::string_view text, const std::string& file) {
+    return readRecord(text, file, true);
 }
 
 } // namespace tarnwick

@@ -43,22 +43,44 @@ struct DeviceRecord {
     std::optional<std::string> host;
     std::string startTime;
     std::vector<RecordRange> ranges; // in range order, each range once
+    // What due reads: the command and the outcome ("write", "written"), and
+    // the next due date (YYYY-MM-DD); none where the record has none.
+    std::optional<std::string> command;
+    std::optional<std::string> outcome;
+    std::optional<std::string> nextDue;
 
     // The name compare matches devices by: the device's own, else its host,
     // as the record's file is named.
     std::string name() const { return device ? *device : host.value_or(std::string()); }
 };
 
-// A document of ours: a device's record, a run's summary record or a
-// comparison (compare --json).
+// What a run's summary says of its fleet: which file, by its bytes, and what
+// each device came to.
+struct SummaryRecord {
+    // None in a summary that names no fleet file, or none by its bytes
+    // (one made before summaries held it).
+    std::optional<std::string> fleetSha256;
+    struct Device {
+        std::string name;
+        std::string outcome; // "written", "not reached", ...
+    };
+    std::vector<Device> devices;
+};
+
+// A document of ours: a device's record, a run's summary record, a
+// comparison (compare --json) or a due list (due --json).
 struct Record {
     std::string kind;
-    std::optional<DeviceRecord> device; // for "device" only
+    std::optional<DeviceRecord> device;   // for "device" only
+    std::optional<SummaryRecord> summary; // from parseSummaryRecord, for "summary"
 };
 
 // The record in `text` (read from `file`). Throws RecordError, naming the
 // file and the position, when the text is not JSON, not one of our records,
 // or a device record that lacks or misspells a field compare reads.
 Record parseRecord(std::string_view text, const std::string& file);
+// The same, and of a summary record its fleet file's SHA-256 and its devices,
+// which must then be there.
+Record parseSummaryRecord(std::string_view text, const std::string& file);
 
 } // namespace tarnwick

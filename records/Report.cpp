@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "CalibrationValue.h"
 #include "PrintableText.h"
 #include "RangeTable.h"
 #include "SystemError.h"
@@ -8,19 +9,14 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <exception>
 #include <iterator>
 
 namespace tarnwick {
 
 namespace {
-
-// Columns are padded by characters, not bytes: "±" is two bytes in UTF-8.
-std::size_t displayWidth(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 std::string valueCell(double value) {
     return shortestText(value) + " (" + bitsText(value) + ")";
@@ -37,10 +33,123 @@ std::string jsonOptional(const std::optional<Value>& value, Format format) {
 
 } // namespace
 
+namespace {
+
+// A decimal as its digits and the power of ten of its first one: 0.0005 is
+// digits 5 and exponent -4.
+struct Decimal {
+    bool negative = false;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+};
+
+int digitCount(std::uint64_t digits) {
+    int count = 1;
+    while (digits >= 10) {
+        digits /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// The value rounded to `count` significant digits, trailing zeros dropped.
+Decimal roundedTo(double value, int count) {
+    char text[40];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value,
+                                   std::chars_format::scientific, count - 1)
+                         .ptr;
+    Decimal decimal;
+    const char* at = text;
+    if (*at == '-') {
+        decimal.negative = true;
+        ++at;
+    }
+    for (; *at != 'e'; ++at) {
+        if (*at != '.') {
+            decimal.digits = decimal.digits * 10 + static_cast<std::uint64_t>(*at - '0');
+        }
+    }
+    std::from_chars(at + 1 + (at[1] == '+' ? 1 : 0), end, decimal.exponent);
+    return decimal;
+}
+
+// Plain decimal from a millionth up to below 10^21, where a technician reads
+// the number as it stands on a sheet; outside, the exponent form, whose run
+// of zeros would otherwise be counted by eye.
+constexpr int PlainExponentLow = -6;
+constexpr int PlainExponentHigh = 20;
+
+std::string decimalText(Decimal decimal) {
+    while (decimal.digits != 0 && decimal.digits % 10 == 0) {
+        decimal.digits /= 10;
+    }
+    const std::string digits = std::to_string(decimal.digits);
+    const int count = static_cast<int>(digits.size());
+    std::string text = decimal.negative ? "-" : "";
+    if (decimal.digits == 0) {
+        return text + "0";
+    }
+    const int exponent = decimal.exponent;
+    if (exponent < PlainExponentLow || exponent > PlainExponentHigh) {
+        text += digits.substr(0, 1);
+        if (count > 1) {
+            text += "." + digits.substr(1);
+        }
+        char power[16];
+        std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+',
+                      exponent < 0 ? -exponent : exponent);
+        return text + power;
+    }
+    if (exponent < 0) {
+        return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    if (exponent + 1 >= count) {
+        return text + digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+    }
+    const auto whole = static_cast<std::size_t>(exponent + 1);
+    return text + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+bool convertsBackTo(const std::string& text, double value) {
+    try {
+        return std::bit_cast<std::uint64_t>(ConvertCalibrationValue(text, ".")) ==
+               std::bit_cast<std::uint64_t>(value);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 std::string shortestText(double value) {
-    char text[32];
-    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
-    return std::string(text, end);
+    if (!std::isfinite(value)) {
+        char text[32];
+        const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+        return std::string(text, end);
+    }
+    // Fewest digits first; at each count the nearest decimal, then its two
+    // neighbours, since the window's conversion rounds twice and may take a
+    // neighbour to the value where the nearest misses it. 17 digits always
+    // convert back.
+    for (int count = 1; count <= 17; ++count) {
+        const Decimal nearest = roundedTo(value, count);
+        const std::string text = decimalText(nearest);
+        if (convertsBackTo(text, value)) {
+            return text;
+        }
+        for (const int step : {-1, 1}) {
+            Decimal neighbour = nearest;
+            neighbour.digits += static_cast<std::uint64_t>(step);
+            if (digitCount(neighbour.digits) != digitCount(nearest.digits)) {
+                continue; // 9.99 -> 10.0 or 1.00 -> 0.99: another count's candidate
+            }
+            const std::string other = decimalText(neighbour);
+            if (convertsBackTo(other, value)) {
+                return other;
+            }
+        }
+    }
+    return decimalText(roundedTo(value, 17));
 }
 
 std::string bitsText(double value) {
@@ -142,15 +251,19 @@ std::optional<std::string> statusLine(const Report& report) {
 
 namespace {
 
-// "0, 1, 2" of the ranges of `kind`.
+// "0, 1-3" of the ranges of `kind`.
 std::string rangesOf(const UpdateOutcome& update, WriteKind kind) {
-    std::string list;
+    std::vector<std::int32_t> ranges;
     for (const RangeWrite& write : update.writes) {
         if (write.kind == kind) {
-            list += (list.empty() ? "" : ", ") + std::to_string(write.values.range);
+            ranges.push_back(write.values.range);
         }
     }
-    return list;
+    return rangeList(ranges);
+}
+
+std::string then(std::string_view advice) {
+    return "; " + std::string(advice);
 }
 
 // A library whose codes the program does not know: each failed range by its
@@ -168,7 +281,7 @@ std::string failedSummary(const UpdateOutcome& update) {
     if (update.count(WriteKind::Written) != 0) {
         text += "; the others were written";
     }
-    return text + "; write again";
+    return text + then(WriteAgain);
 }
 
 std::string writeSummary(const UpdateOutcome& update) {
@@ -179,11 +292,13 @@ std::string writeSummary(const UpdateOutcome& update) {
     }
     if (!update.mustWriteAgain()) {
         if (refused == 0) {
-            return all == 1 ? "the range was written"
-                            : "all " + std::to_string(all) + " ranges written";
+            return all == RangeCount ? "all " + std::to_string(all) + " ranges written"
+                                     : "written, " + std::to_string(all) + " of " +
+                                           std::to_string(RangeCount) + " ranges in the file";
         }
         return "the device refused " + std::to_string(refused) + " of " + std::to_string(all) +
-               " ranges (" + rangesOf(update, WriteKind::Refused) + "); the others were written";
+               " ranges (" + rangesOf(update, WriteKind::Refused) + "); the others were written" +
+               then(CheckTheDevice);
     }
     std::string text = "the connection failed during the write";
     for (const WriteKind kind :
@@ -196,7 +311,7 @@ std::string writeSummary(const UpdateOutcome& update) {
     if (update.count(WriteKind::Unconfirmed) != 0) {
         text += "; the device may hold the new or the old values of an unconfirmed range";
     }
-    return text + "; write again";
+    return text + then(WriteAgain);
 }
 
 // Every range of the file: those tried by their kind, the rest not sent.
@@ -210,17 +325,39 @@ std::string interruptedSummary(const Report& report) {
             text += std::string("; ") + kindText(kind) + ": " + list;
         }
     }
-    std::string unsent;
+    std::vector<std::int32_t> unsent;
     for (std::size_t i = update.writes.size(); i < report.values.size(); ++i) {
-        unsent += (unsent.empty() ? "" : ", ") + std::to_string(report.values[i].range);
+        unsent.push_back(report.values[i].range);
     }
     if (!unsent.empty()) {
-        text += std::string("; ") + kindText(WriteKind::NotSent) + ": " + unsent;
+        text += std::string("; ") + kindText(WriteKind::NotSent) + ": " + rangeList(unsent);
     }
-    return text + "; write again";
+    return text + then(WriteAgain);
 }
 
 } // namespace
+
+std::size_t displayWidth(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string rangeList(const std::vector<std::int32_t>& ranges) {
+    std::string text;
+    for (std::size_t i = 0; i < ranges.size();) {
+        std::size_t last = i;
+        while (last + 1 < ranges.size() && ranges[last + 1] == ranges[last] + 1) {
+            ++last;
+        }
+        text += (text.empty() ? "" : ", ") + std::to_string(ranges[i]);
+        if (last != i) {
+            text += "-" + std::to_string(ranges[last]);
+        }
+        i = last + 1;
+    }
+    return text;
+}
 
 std::string outcomeSummary(const Report& report) {
     const std::string host = report.host ? printableText(*report.host) : std::string();
@@ -241,7 +378,7 @@ std::string outcomeSummary(const Report& report) {
             host + ": could not connect: " + printableText(platform::systemErrorText(error)) +
             " (error " + std::to_string(error) + ")";
         if (report.command == "write") {
-            text += "; nothing was sent";
+            text += "; nothing was sent" + then(CheckTheAddress);
         }
         return text;
     }
@@ -370,6 +507,29 @@ std::string jsonReport(const Report& report) {
     field("endTime", jsonString(facts.endTime));
     field("fileSha256", jsonOptional(facts.fileSha256, jsonString));
     field("deviceOutcome", jsonOptional(facts.deviceOutcome, jsonString));
+    std::string references = "[";
+    for (const Reference& reference : facts.conditions.references) {
+        references += (references.size() == 1 ? "\n" : ",\n") + std::string("    {\"id\": ") +
+                      jsonString(reference.id) +
+                      ", \"description\": " + jsonString(reference.description) +
+                      ",\n     \"certificate\": " + jsonString(reference.certificate) +
+                      ", \"due\": " + jsonString(reference.due) + "}";
+    }
+    references += references.size() == 1 ? "]" : "\n  ]";
+    field("references", references);
+    field("temperature", jsonOptional(facts.conditions.temperature, jsonString));
+    field("humidity", jsonOptional(facts.conditions.humidity, jsonString));
+    std::optional<std::string> interval;
+    std::optional<std::string> nextDue;
+    if (facts.conditions.interval) {
+        interval = facts.conditions.interval->text;
+        // Only a write the device took whole is a calibration that holds.
+        if (report.outcome == Outcome::Written) {
+            nextDue = nextDueDate(facts.conditions, facts.startTime);
+        }
+    }
+    field("interval", jsonOptional(interval, jsonString));
+    field("nextDue", jsonOptional(nextDue, jsonString));
     field("frontEnd", jsonString(report.frontEnd));
     field("stoppedAt", jsonOptional(report.stop, [](const StoppedEntry& stop) {
               return "{\"range\": " + std::to_string(stop.range) +

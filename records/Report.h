@@ -5,11 +5,13 @@
 
 #include "CalibrationFile.h"
 #include "Outcomes.h"
+#include "References.h"
 #include "WindowRun.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -24,6 +26,19 @@ std::string jsonString(std::string_view text);
 std::string utcTimestamp(std::int64_t secondsSinceEpoch);
 // The present second the same way.
 std::string utcNow();
+
+// Characters, not bytes, of UTF-8 text: "±" is two bytes and one column.
+std::size_t displayWidth(std::string_view text);
+
+// Range codes in ascending order as a technician reads them, runs of
+// consecutive codes collapsed: "0, 2-4, 7".
+std::string rangeList(const std::vector<std::int32_t>& ranges);
+
+// What a technician does next, at the end of a line that needs attention.
+inline constexpr std::string_view WriteAgain = "write again";
+inline constexpr std::string_view CheckTheDevice = "check the device";
+inline constexpr std::string_view CheckTheAddress =
+    "check the device and its address, then write again";
 
 // The device library the program bound, as the system loaded it.
 struct LibraryFacts {
@@ -44,6 +59,8 @@ struct RecordFacts {
     std::optional<LibraryFacts> library;
     // A fleet's device: its outcome in the fleet's terms ("interrupted").
     std::optional<std::string> deviceOutcome;
+    // A write's references, room conditions and interval, as given.
+    RunConditions conditions;
 };
 
 // Everything one run knows, filled in as far as it got.

@@ -351,7 +351,8 @@ TEST(CommandLine, TheJsonReportMatchesWhatTheDeviceAnswered) {
     EXPECT_EQ(run.exitStatus, 3) << run.err;
     EXPECT_EQ(withoutCarriageReturns(run.err),
               "tarnwick-cli: " + device.hostText() +
-                  ": the device refused 2 of 5 ranges (2, 5); the others were written\n");
+                  ": the device refused 2 of 5 ranges (2, 5); the others were written; "
+                  "check the device\n");
 
     const std::vector<std::string> lines = device.waitForWrites(5);
     const nlohmann::json report = readJson(run.out);
@@ -490,9 +491,9 @@ TEST(CommandLine, AFailedConnectionNamesTheHostAndTheSystemsReason) {
     const ProgramRun run = runCli({"write", "--host", refusing.hostText(), file.path()});
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(withoutCarriageReturns(run.err),
-              "tarnwick-cli: " + refusing.hostText() +
-                  ": could not connect: " + platform::systemErrorText(refused) + " (error " +
-                  std::to_string(refused) + "); nothing was sent\n");
+              "tarnwick-cli: " + refusing.hostText() + ": could not connect: " +
+                  platform::systemErrorText(refused) + " (error " + std::to_string(refused) +
+                  "); nothing was sent; check the device and its address, then write again\n");
 }
 
 // Outside bytes never act on the terminal: controls in an entry or a file
@@ -549,7 +550,7 @@ TEST(CommandLine, AReportThatCannotBeWrittenStillSaysWhatTheDeviceGot) {
     std::ifstream written(errors.path());
     const std::string said((std::istreambuf_iterator<char>(written)), {});
     EXPECT_EQ(said, "tarnwick-cli: the report could not be written to standard output; " +
-                        device.hostText() + ": all 2 ranges written\n");
+                        device.hostText() + ": written, 2 of 8 ranges in the file\n");
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include "ProgramRun.h"
 #include "RangeTable.h"
 #include "ReadJson.h"
+#include "RefusingPort.h"
 #include "SimulatedDevice.h"
 
 #include <algorithm>
@@ -117,6 +118,62 @@ TEST(Compare, TwoFleetRunsThatDifferInOneRangeOfOneDevice) {
     const ProgramRun same = runCli({"compare", utf8(after), utf8(after)});
     EXPECT_EQ(same.exitStatus, 0) << same.err;
     EXPECT_EQ(withoutCr(same.out), "3 of 3 devices identical.\n");
+}
+
+// Two runs in which one shared calibration file changed for three devices and
+// one device was never reached: one block names the three, one line the
+// device never reached.
+TEST(Compare, DevicesThatChangedAlikeShareOneBlock) {
+    SimulatedDevice alpha;
+    SimulatedDevice beta;
+    SimulatedDevice gamma;
+    SimulatedDevice delta;
+    const RefusingPort nowhere;
+    const fs::path input = freshRecordsFolder("compare-alike-input");
+    writeFile(input / "all.csv", calibration());
+    writeFile(input / "shared.csv", calibration({{3, "1.0025,0"}, {5, "1,0.0005"}}));
+    writeFile(input / "own.csv", calibration({{3, "1.0025,0"}}));
+    const fs::path before = freshRecordsFolder("compare-alike-old");
+    const fs::path after = freshRecordsFolder("compare-alike-new");
+    const std::string all = "all.csv";
+    runFleet(input, "old.csv",
+             {{{"alpha", alpha.hostText(), all},
+               {"beta", beta.hostText(), all},
+               {"delta", delta.hostText(), all},
+               {"epsilon", nowhere.hostText(), all},
+               {"gamma", gamma.hostText(), all}}},
+             before, 2);
+    runFleet(input, "new.csv",
+             {{{"alpha", alpha.hostText(), "shared.csv"},
+               {"beta", beta.hostText(), "own.csv"},
+               {"delta", delta.hostText(), "shared.csv"},
+               {"epsilon", nowhere.hostText(), all},
+               {"gamma", gamma.hostText(), "shared.csv"}}},
+             after, 2);
+
+    const ProgramRun run = runCli({"compare", utf8(before), utf8(after)});
+    EXPECT_EQ(run.exitStatus, 6) << run.err;
+    const std::string scale3 =
+        "  range 3 (±5 V): scale 1 (3ff0000000000000) -> 1.0025 (3ff00a3d70a3d70a)\n";
+    EXPECT_EQ(withoutCr(run.out),
+              "3 devices alike: alpha, delta, gamma\n" + scale3 +
+                  "  range 5 (±2 V): offset 0 (0000000000000000) -> 0.0005 (3f40624dd2f1a9fc)\n"
+                  "beta  " +
+                  beta.hostText() + "\n" + scale3 + "epsilon  " + nowhere.hostText() +
+                  "  not reached in either run; nothing was sent\n"
+                  "1 of 5 devices identical.\n");
+
+    // The JSON keeps one entry per device.
+    const ProgramRun json = runCli({"compare", "--json", utf8(before), utf8(after)});
+    EXPECT_EQ(json.exitStatus, 6) << json.err;
+    writeFile(freshRecordsFolder("compare-reports-alike") / "alike.json", withoutCr(json.out));
+    const nlohmann::json report = readJson(json.out);
+    std::vector<std::string> names;
+    for (const nlohmann::json& device : report.at("devices")) {
+        names.push_back(device.at("device").get<std::string>());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "delta", "gamma"}));
+    EXPECT_EQ(report.at("writtenInNeither").size(), 1u);
 }
 
 // A single write's record against a later fleet's folder: the device met a

@@ -117,6 +117,39 @@ TEST(Comparison, TheExitStatusSaysWhetherTheRunsDiffer) {
     EXPECT_EQ(comparisonExitCode(compareRecords(setOf("o", {a}), passedOver)), FilesPassedOverExit);
 }
 
+// Devices whose ranges changed alike share a block; one whose host changed
+// too keeps its own; a device not reached says so in one line, alike ones
+// together.
+TEST(Comparison, DevicesThatChangedAlikeShareOneBlock) {
+    const std::vector<RecordRange> old = {rangeOf(0, 1), rangeOf(1, 1)};
+    const std::vector<RecordRange> changed = {rangeOf(0, 1), rangeOf(1, 1.5)};
+    DeviceRecord moved = deviceOf("e", changed);
+    moved.host = "192.0.2.8";
+    const auto missed = [](const std::string& name) {
+        DeviceRecord record = deviceOf(name, {rangeOf(0, 1, nullptr), rangeOf(1, 1, nullptr)});
+        record.outcome = "connect-failed";
+        return record;
+    };
+    const Comparison comparison = compareRecords(
+        setOf("old",
+              {deviceOf("a", old), deviceOf("b", old), deviceOf("c", old), deviceOf("d", old),
+               deviceOf("e", old), deviceOf("f", old), missed("g"), missed("h")}),
+        setOf("new", {deviceOf("a", changed), deviceOf("b", {rangeOf(0, 2), rangeOf(1, 1)}),
+                      deviceOf("c", changed), deviceOf("d", changed), moved, missed("f"),
+                      missed("g"), missed("h")}));
+    const std::string range1 = "  range 1 (\u00b110 V): scale 1 (3ff0000000000000) -> 1.5 "
+                               "(3ff8000000000000)\n";
+    EXPECT_EQ(comparisonText(comparison),
+              "3 devices alike: a, c, d\n" + range1 +
+                  "b  192.0.2.7\n"
+                  "  range 0 (0-10 V): scale 1 (3ff0000000000000) -> 2 (4000000000000000)\n"
+                  "e  192.0.2.7 -> 192.0.2.8\n" +
+                  range1 +
+                  "f  192.0.2.7  not reached in the new run; nothing was sent\n"
+                  "2 devices alike: g, h  not reached in either run; nothing was sent\n"
+                  "2 of 8 devices identical.\n");
+}
+
 class RecordFolder : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #if !defined(_WIN32)
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,7 @@ public:
         std::ofstream(file, std::ios::binary) << content;
         return path(name);
     }
+    std::filesystem::path at(const std::string& name) const { return folder_ / name; }
     std::string path(const std::string& name) const {
         const std::u8string text = (folder_ / name).u8string();
         return std::string(text.begin(), text.end());
@@ -94,17 +97,32 @@ const UpdateFault& updateFault(const std::string& name) {
                          [&](const UpdateFault& fault) { return fault.name == name; });
 }
 
+// How a device's line names ranges 0 to `last` that came alike: alone by its
+// label, a run by its first and last codes.
+std::string rangesText(std::size_t first, std::size_t last) {
+    return first == last
+               ? "range " + std::to_string(first) + " (" + std::string(RangeNames[first]) + ")"
+               : "ranges " + std::to_string(first) + "-" + std::to_string(last);
+}
+
 // What the device's line says of each range not written, from the kinds the
 // fault table gives and the codes: the first failure's own, "connection lost"
-// for the ranges after a broken connection.
+// for the ranges after a broken connection. Neighbours of one kind and code
+// are one run.
 std::string rangesNotWritten(const UpdateFault& fault, const std::vector<std::uint32_t>& codes) {
     std::string text;
-    for (std::size_t range = 0; range < fault.kinds.size(); ++range) {
-        if (fault.kinds[range] != WriteKind::Written) {
-            text += (text.empty() ? "" : "; ") + std::string("range ") + std::to_string(range) +
-                    " (" + std::string(RangeNames[range]) + ") " + kindText(fault.kinds[range]) +
-                    " " + std::to_string(codes[range]) + ": " + codeMeaning(codes[range]);
+    for (std::size_t range = 0; range < fault.kinds.size();) {
+        std::size_t last = range;
+        while (last + 1 < fault.kinds.size() && fault.kinds[last + 1] == fault.kinds[range] &&
+               codes[last + 1] == codes[range]) {
+            ++last;
         }
+        if (fault.kinds[range] != WriteKind::Written) {
+            text += (text.empty() ? "" : "; ") + rangesText(range, last) + " " +
+                    kindText(fault.kinds[range]) + " " + std::to_string(codes[range]) + ": " +
+                    codeMeaning(codes[range]);
+        }
+        range = last + 1;
     }
     return text;
 }
@@ -140,20 +158,20 @@ TEST(Fleet, EachDeviceEndsInItsOwnLineAndTheSummaryNamesThoseThatNeedAttention) 
     std::vector<std::uint32_t> droppedCodes(RangeCount, quorvix::ErrorConnectionLost);
     std::vector<std::string> expected = {
         "bench-1  " + healthy.hostText() + "  written",
-        "bench-2  " + refused.hostText() + "  refused: " + rangesNotWritten(refusing, refusedCodes),
+        "bench-2  " + refused.hostText() +
+            "  refused: " + rangesNotWritten(refusing, refusedCodes) + "; check the device",
         "bench-3  " + unconfirmed.hostText() +
-            "  unconfirmed: " + rangesNotWritten(dropping, droppedCodes),
+            "  unconfirmed: " + rangesNotWritten(dropping, droppedCodes) + "; write again",
         "bench-4  " + nothing.hostText() + "  not reached: could not connect: " +
             platform::systemErrorText(static_cast<std::uint32_t>(unreachable.error)) + " (error " +
-            std::to_string(unreachable.error) + "); nothing was sent",
+            std::to_string(unreachable.error) +
+            "); nothing was sent; check the device and its address, then write again",
     };
     std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 6u) << run.out;
     EXPECT_EQ(lines[4], "4 devices: 1 written, 1 refused, 1 unconfirmed, 1 not reached");
     EXPECT_EQ(lines[5], "Need attention: bench-2, bench-3, bench-4");
-    // The devices' lines come as they finish, in any order.
     lines.resize(4);
-    std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, expected);
 
     healthy.stop();
@@ -162,6 +180,176 @@ TEST(Fleet, EachDeviceEndsInItsOwnLineAndTheSummaryNamesThoseThatNeedAttention) 
     EXPECT_EQ(healthy.writes(), SimulatedDevice::untouchedWrites(RangeCount));
     EXPECT_EQ(refused.writes(), refusing.answeredWrites);
     EXPECT_EQ(unconfirmed.writes(), dropping.answeredWrites);
+}
+
+// The first device is slow and the others finish before it: the lines still
+// come in the fleet file's order, and a file that names some ranges says how
+// many.
+TEST(Fleet, LinesComeInTheFleetFilesOrderWhateverFinishesFirst) {
+    SimulatedDevice slow({"--delay-ms", "150"});
+    SimulatedDevice quick;
+    SimulatedDevice other;
+    FleetFolder folder;
+    folder.write("all.csv", allRangesUntouched());
+    folder.write("two.csv", CalibrationHeader + "5,1,0\n2,1,0\n");
+    const std::string fleet = folder.write(
+        "fleet.csv", FleetHeader + "d0," + slow.hostText() + ",two.csv\n" + "d1," +
+                         quick.hostText() + ",all.csv\n" + "d2," + other.hostText() + ",two.csv\n");
+    const ProgramRun run = runCli({"write", "--fleet", fleet, "--jobs", "3"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    const std::string partly =
+        "  written, 2 of " + std::to_string(RangeCount) + " ranges in its file";
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    "d0  " + slow.hostText() + partly,
+                                    "d1  " + quick.hostText() + "  written",
+                                    "d2  " + other.hostText() + partly,
+                                    "3 devices: 3 written",
+                                }));
+    slow.stop();
+    quick.stop();
+    other.stop();
+    EXPECT_EQ(slow.writes().size(), 2u);
+    EXPECT_EQ(quick.writes().size(), static_cast<std::size_t>(RangeCount));
+    EXPECT_EQ(other.writes().size(), 2u);
+}
+
+// The summary record of the run that started last in the folder `records`,
+// as its path in UTF-8 (`prefix`).
+std::string latestSummary(const std::filesystem::path& records, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(records)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("summary-")) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return names.empty() ? std::string() : prefix + "/" + names.back();
+}
+
+// --retry writes again only what the earlier run's summary lists as needing
+// attention, and only from a summary of those very bytes of the fleet file;
+// any other is refused before a device is touched.
+TEST(Fleet, ARetryWritesOnlyTheDevicesThatNeedAttention) {
+    SimulatedDevice healthy;
+    SimulatedDevice refusing({"--fail", "0=7"});
+    const RefusingPort nothing;
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string rows = FleetHeader + "d0," + healthy.hostText() + ",one.csv\n" + "d1," +
+                             refusing.hostText() + ",one.csv\n" + "d2," + nothing.hostText() +
+                             ",one.csv\n";
+    const std::string fleet = folder.write("fleet.csv", rows);
+    const std::string records = folder.path("records");
+    std::filesystem::create_directories(folder.at("records"));
+    const std::vector<std::string> recording = {"--records", records, "--operator", "T. Bench"};
+    const auto write = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"write", "--fleet", fleet});
+        args.insert(args.end(), recording.begin(), recording.end());
+        return runCli(args);
+    };
+    const ProgramRun first = write({});
+    ASSERT_EQ(first.exitStatus, 3) << first.out << first.err;
+    const std::string summary = latestSummary(folder.at("records"), records);
+    ASSERT_FALSE(summary.empty());
+    ASSERT_EQ(healthy.waitForWrites(1).size(), 1u);
+    ASSERT_EQ(refusing.waitForWrites(1).size(), 1u);
+
+    const ProgramRun retry = write({"--retry", summary});
+    EXPECT_EQ(retry.exitStatus, 3) << retry.out << retry.err;
+    const std::vector<std::string> lines = linesOf(retry.out);
+    ASSERT_EQ(lines.size(), 4u) << retry.out;
+    EXPECT_TRUE(lines[0].starts_with("d1  " + refusing.hostText() + "  refused")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("d2  " + nothing.hostText() + "  not reached")) << lines[1];
+    EXPECT_EQ(lines[2], "2 devices: 1 refused, 1 not reached");
+    EXPECT_EQ(refusing.waitForWrites(2).size(), 2u);
+    // Its own summary lists only what it wrote, and serves the next retry.
+    const std::string again = latestSummary(folder.at("records"), records);
+    ASSERT_NE(again, summary);
+
+    const std::string other =
+        folder.write("other.csv", FleetHeader + "d1," + refusing.hostText() + ",one.csv\n");
+    std::string deviceRecord;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.at("records"))) {
+        if (entry.path().filename().string().starts_with("d0-")) {
+            deviceRecord = records + "/" + entry.path().filename().string();
+        }
+    }
+    ASSERT_FALSE(deviceRecord.empty());
+    {
+        std::ifstream in(folder.at("records") / std::filesystem::path(summary).filename(),
+                         std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t field = text.find("\"fleetSha256\"");
+        ASSERT_NE(field, std::string::npos);
+        // As a summary of a version that did not hold the field.
+        text.erase(field, text.find('\n', field) + 1 - field);
+        folder.write("records/old-summary.json", text);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"of another fleet file", {"--fleet", other, "--retry", summary}, "another fleet file"},
+        {"a device's record", {"--fleet", fleet, "--retry", deviceRecord}, "not a run's summary"},
+        {"not a record", {"--fleet", fleet, "--retry", fleet}, fleet},
+        {"not there", {"--fleet", fleet, "--retry", records + "/none.json"}, "none.json"},
+        {"of an earlier version",
+         {"--fleet", fleet, "--retry", records + "/old-summary.json"},
+         "does not say which fleet file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"write"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = runCli(args);
+        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; nothing was sent to any device"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    // The fleet file changed since: its summaries are another file's.
+    folder.write("fleet.csv", rows + "# d2 moved\n");
+    const ProgramRun changed = runCli({"write", "--fleet", fleet, "--retry", summary});
+    EXPECT_EQ(changed.exitStatus, 1) << changed.err;
+    EXPECT_NE(changed.err.find("before it changed"), std::string::npos) << changed.err;
+
+    const ProgramRun alone =
+        runCli({"write", "--host", healthy.hostText(), "--retry", summary, folder.path("one.csv")});
+    EXPECT_EQ(alone.exitStatus, 64) << alone.err;
+    EXPECT_NE(alone.err.find("--retry is for --fleet"), std::string::npos) << alone.err;
+
+    healthy.stop();
+    refusing.stop();
+    // d0 once, by the first run; d1 by the first run and the retry only.
+    EXPECT_EQ(healthy.writes().size(), 1u);
+    EXPECT_EQ(refusing.writes().size(), 2u);
+}
+
+// A retry of a run that wrote every device writes nothing.
+TEST(Fleet, ARetryOfARunThatWroteEveryDeviceWritesNothing) {
+    SimulatedDevice healthy;
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string fleet =
+        folder.write("fleet.csv", FleetHeader + "d0," + healthy.hostText() + ",one.csv\n");
+    const std::string records = folder.path("records");
+    std::filesystem::create_directories(folder.at("records"));
+    ASSERT_EQ(runCli({"write", "--fleet", fleet, "--records", records, "--operator", "T. Bench"})
+                  .exitStatus,
+              0);
+    const std::string summary = latestSummary(folder.at("records"), records);
+    ASSERT_EQ(healthy.waitForWrites(1).size(), 1u);
+    const ProgramRun retry = runCli({"write", "--fleet", fleet, "--retry", summary});
+    EXPECT_EQ(retry.exitStatus, 0) << retry.err;
+    EXPECT_EQ(retry.out, "");
+    EXPECT_NE(retry.err.find("nothing to write again"), std::string::npos) << retry.err;
+    healthy.stop();
+    EXPECT_EQ(healthy.writes().size(), 1u);
 }
 
 // Calibration files are found from the fleet file's folder, a file that
@@ -322,12 +510,10 @@ TEST(Fleet, CtrlCLetsTheDeviceUnderWayFinishItsRangeAndStartsNoOther) {
     const std::size_t taken = devices[0]->writes().size();
     ASSERT_GE(taken, 1u);
     ASSERT_LT(taken, static_cast<std::size_t>(RangeCount));
-    std::string stopped;
-    for (std::size_t range = taken; range < RangeCount; ++range) {
-        stopped += (stopped.empty() ? "" : "; ") + std::string("range ") + std::to_string(range) +
-                   " (" + std::string(RangeNames[range]) + ") not sent: stopped";
-    }
-    const std::string notStarted = "  not started: stopped before its turn; nothing was sent";
+    const std::string stopped =
+        rangesText(taken, RangeCount - 1) + " not sent: stopped; write again";
+    const std::string notStarted =
+        "  not started: stopped before its turn; nothing was sent; write again";
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "d0  " + devices[0]->hostText() + "  interrupted: " + stopped,
                          "d1  " + devices[1]->hostText() + notStarted,
@@ -337,6 +523,98 @@ TEST(Fleet, CtrlCLetsTheDeviceUnderWayFinishItsRangeAndStartsNoOther) {
                      }));
     EXPECT_EQ(devices[1]->writes(), std::vector<std::string>{});
     EXPECT_EQ(devices[2]->writes(), std::vector<std::string>{});
+}
+
+// A device's line is printed as soon as every device before it has finished:
+// the first device's line comes while the slow second is still being written,
+// and the third, though finished (its record is there), waits for it.
+TEST(Fleet, ALineIsPrintedOnceEveryDeviceBeforeItHasFinished) {
+    SimulatedDevice quick;
+    // Its greeting and its one answer each 1.5 s away, within the library's
+    // time limits: the checks below have three seconds to see it unfinished.
+    SimulatedDevice slow({"--delay-ms", "1500"});
+    SimulatedDevice last;
+    FleetFolder folder;
+    folder.write("one.csv", CalibrationHeader + "0,1,0\n");
+    const std::string fleet = folder.write(
+        "fleet.csv", FleetHeader + "d0," + quick.hostText() + ",one.csv\n" + "d1," +
+                         slow.hostText() + ",one.csv\n" + "d2," + last.hostText() + ",one.csv\n");
+    const std::filesystem::path records = folder.path("records");
+    std::filesystem::create_directories(records);
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<std::string> args = {TARNWICK_CLI_PATH, "write",   "--fleet",   fleet,
+                                     "--jobs",          "3",       "--records", records.string(),
+                                     "--operator",      "T. Bench"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    // What standard output holds once `wanted` has come, or `wait` is over.
+    std::string shown;
+    const auto readUntil = [&](const std::string& wanted, std::chrono::milliseconds wait) {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (shown.find(wanted) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd ready{out[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return;
+            }
+            char buffer[256];
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+    };
+    const auto hasRecord = [&](const std::string& device) {
+        for (const auto& entry : std::filesystem::directory_iterator(records)) {
+            if (entry.path().filename().string().starts_with(device + "-")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string written =
+        "  written, 1 of " + std::to_string(RangeCount) + " ranges in its file";
+    const std::string first = "d0  " + quick.hostText() + written + "\n";
+    readUntil(first, std::chrono::seconds(10));
+    EXPECT_EQ(shown, first);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !hasRecord("d2") && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(hasRecord("d2"));
+    readUntil("d2", std::chrono::milliseconds(50));
+    EXPECT_EQ(shown, first);
+    // The slow device was still under way all along.
+    EXPECT_FALSE(hasRecord("d1"));
+
+    readUntil("3 devices", std::chrono::seconds(10));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(linesOf(shown), (std::vector<std::string>{
+                                  "d0  " + quick.hostText() + written,
+                                  "d1  " + slow.hostText() + written,
+                                  "d2  " + last.hostText() + written,
+                                  "3 devices: 3 written",
+                              }));
 }
 
 // On a terminal, standard error shows how far the fleet has come, and the
@@ -381,8 +659,14 @@ TEST(Fleet, AProgressLineOnATerminalThatLeavesNothingBehind) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ::close(terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-    const std::string line = "1/2 devices, 0 need attention";
-    EXPECT_EQ(shown, line + "\r" + std::string(line.size(), ' ') + "\r");
+    // Each shown, then blanked out before the next and at the end.
+    std::string expected;
+    for (const std::string line :
+         {"0/2 devices, 0 need attention; under way: a", "1/2 devices, 0 need attention",
+          "1/2 devices, 0 need attention; under way: b"}) {
+        expected += line + "\r" + std::string(line.size(), ' ') + "\r";
+    }
+    EXPECT_EQ(shown, expected);
 
     std::ifstream stream(output);
     std::stringstream content;

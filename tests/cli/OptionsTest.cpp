@@ -55,10 +55,21 @@ TEST(Options, EveryGnuFormReadsAlike) {
     }
 }
 
+// A repeatable option keeps every value in order; has() and value() see the
+// first, as of any option.
+TEST(Options, ARepeatableOptionKeepsEveryValue) {
+    const CommandLine line = parseCommandLine(
+        {"write", "--reference", "a", "--host", "h", "--reference=b", "f", "--reference", "a"});
+    EXPECT_EQ(line.values("reference"), (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_EQ(line.value("reference"), "a");
+    EXPECT_TRUE(line.values("host").empty());
+    EXPECT_EQ(line.operands, (std::vector<std::string>{"write", "f"}));
+}
+
 TEST(Options, WrongUsageSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: check, write, connect or compare"},
-        {{"--json"}, "no command given: check, write, connect or compare"},
+        {{}, "no command given: check, write, connect, compare or due"},
+        {{"--json"}, "no command given: check, write, connect, compare or due"},
         {{"calibrate"}, "unknown command calibrate"},
         {{"check", "--dry-run"}, "unknown option --dry-run"},
         {{"check", "-x"}, "unknown option -x"},
@@ -68,7 +79,9 @@ TEST(Options, WrongUsageSaysWhatIsWrong) {
         {{"write", "f", "-j"}, "-j needs N"},
         {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
         {{"check", "--host", "a", "f"}, "--host is for write and connect"},
-        {{"connect", "--json", "--host", "a"}, "--json is for check, write and compare"},
+        {{"connect", "--json", "--host", "a"}, "--json is for check, write, compare and due"},
+        {{"check", "--reference", "a", "f"}, "--reference is for write"},
+        {{"write", "--interval", "1m", "--interval=2m", "f"}, "--interval given twice"},
         {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},
         // The command is an operand, not an option's value.
         {{"--host", "check", "f"}, "unknown command f"},

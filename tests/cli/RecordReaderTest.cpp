@@ -45,6 +45,9 @@ TEST(RecordReader, TakesWhatCompareNeedsAndNoMore) {
     EXPECT_EQ(record.device->ranges[1].range, 3);
     EXPECT_EQ(record.device->ranges[1].offsetText, "-0.25");
     EXPECT_EQ(record.device->ranges[1].kind, "written");
+    EXPECT_EQ(record.device->command, "write");
+    EXPECT_EQ(record.device->outcome, "written");
+    EXPECT_FALSE(record.device->nextDue.has_value());
 
     // Without the device's own name the record is named after its host.
     const Record byHost =
@@ -62,11 +65,15 @@ TEST(RecordReader, TakesWhatCompareNeedsAndNoMore) {
     ASSERT_EQ(other.device->ranges.size(), 1u);
     EXPECT_EQ(other.device->ranges[0].range, 6);
     EXPECT_FALSE(other.device->ranges[0].kind.has_value());
+    // A record of an earlier version, without the fields due reads.
+    EXPECT_FALSE(other.device->command.has_value());
+    EXPECT_FALSE(other.device->nextDue.has_value());
 }
 
-// A summary and a comparison are records of ours without a device.
+// A summary, a comparison and a due list are records of ours without a
+// device.
 TEST(RecordReader, SummariesAndComparisonsAreKindsWithoutADevice) {
-    for (const std::string kind : {"summary", "compare"}) {
+    for (const std::string kind : {"summary", "compare", "due"}) {
         const Record record = parseRecord("{\"record\": \"" + kind + "\", \"x\": 1}", "s");
         EXPECT_EQ(record.kind, kind);
         EXPECT_FALSE(record.device.has_value());
@@ -114,6 +121,9 @@ TEST(RecordReader, RefusesADeviceRecordWithABadField) {
         {"\"offsetText\": \"-0.25\"", "\"offsetText\": -0.25", "offsetText"},
         {"\"host\": \"192.0.2.7\"", "\"host\": null", ""},
         {"\"record\": \"device\"", "\"record\": \"other\"", "other"},
+        {"\"nextDue\": null", "\"nextDue\": \"2027-02-29\"", "nextDue"},
+        {"\"nextDue\": null", "\"nextDue\": 20270228", "nextDue"},
+        {"\"outcome\": \"written\"", "\"outcome\": 0", "outcome"},
     };
     for (const Case& c : cases) {
         std::string text = edited(writtenRecord(), c.from, c.to);

@@ -587,8 +587,14 @@ TEST(Records, AStopRequestKeepsTheRecordOfTheDeviceUnderWay) {
                       std::string::npos)
                 << run.err;
         } else if (c.output == Output::File) {
-            EXPECT_TRUE(run.out.starts_with("d0  " + first.hostText() + "  interrupted: range " +
-                                            std::to_string(lines.size()) + " ("))
+            // The ranges after the last one taken, as one run.
+            const std::size_t taken = lines.size();
+            const std::string unsent =
+                taken + 1 == RangeCount
+                    ? "range " + std::to_string(taken) + " (" + std::string(RangeNames[taken]) + ")"
+                    : "ranges " + std::to_string(taken) + "-" + std::to_string(RangeCount - 1);
+            EXPECT_TRUE(run.out.starts_with("d0  " + first.hostText() + "  interrupted: " + unsent +
+                                            " not sent: stopped; write again\n"))
                 << run.out;
         } else {
             EXPECT_NE(run.err.find("the report could not be written to standard output"),
@@ -633,7 +639,7 @@ TEST(Records, AReportThatCannotBePrintedCostsNoRecord) {
             EXPECT_EQ(run.err,
                       "tarnwick-cli: the report could not be written to standard output; " +
                           (isFleet ? std::string("2 devices: 2 written")
-                                   : first.hostText() + ": all 2 ranges written") +
+                                   : first.hostText() + ": written, 2 of 8 ranges in the file") +
                           "\n");
             first.stop();
             second.stop();
