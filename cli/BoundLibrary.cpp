@@ -1,13 +1,10 @@
 #include "BoundLibrary.h"
 
-#include "Sha256.h"
+#include "Record.h"
 
 namespace tarnwick {
 
 namespace {
-
-// Exported by our stand-in only; the device maker's library has no such name.
-constexpr const char* StandInMarker = "quorvix_stand_in";
 
 platform::SharedLibrary loadDeviceLibrary() {
     try {
@@ -36,16 +33,11 @@ BoundLibrary::BoundLibrary()
     functions_.connect = find<decltype(functions_.connect)>(library_, "ConnectA");
     functions_.disconnect = find<decltype(functions_.disconnect)>(library_, "Disconnect");
     functions_.setRangeCal = find<decltype(functions_.setRangeCal)>(library_, "ADC_SetRangeCal");
-    functions_.codes =
-        library_.find(StandInMarker) != nullptr ? ResultCodes::StandIn : ResultCodes::Unknown;
+    functions_.codes = isStandIn(library_) ? ResultCodes::StandIn : ResultCodes::Unknown;
 }
 
 LibraryFacts BoundLibrary::facts() const {
-    LibraryFacts facts;
-    facts.path = library_.path();
-    facts.sha256 = fileSha256Hex(facts.path);
-    facts.standIn = library_.find(StandInMarker) != nullptr;
-    return facts;
+    return libraryFacts(library_);
 }
 
 } // namespace tarnwick

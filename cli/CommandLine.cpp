@@ -4,6 +4,7 @@
 #include "DeviceName.h"
 #include "Host.h"
 #include "Options.h"
+#include "Record.h"
 
 #include <algorithm>
 #include <charconv>
@@ -143,15 +144,11 @@ Invocation readInvocation(const CommandLine& line) {
         }
     }
     if (invocation.records) {
-        if (!invocation.operatorName) {
-            invocation.operatorName = platform::loginName();
+        const OperatorChoice choice = recordOperator(invocation.operatorName);
+        if (choice.fault) {
+            throw UsageError(*choice.fault);
         }
-        // A record says who calibrated: never nobody.
-        if (invocation.operatorName->empty()) {
-            throw UsageError(line.has("operator")
-                                 ? "--operator takes a name, not an empty text"
-                                 : "no login name to record as the operator: give --operator NAME");
-        }
+        invocation.operatorName = choice.name;
     }
     if (std::any_of(invocation.host.begin(), invocation.host.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {

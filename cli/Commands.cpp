@@ -42,7 +42,7 @@ std::string utcText(std::chrono::system_clock::time_point time) {
 }
 
 std::string now() {
-    return utcText(std::chrono::system_clock::now());
+    return utcNow();
 }
 
 bool recordsFolderUsable(const std::optional<std::string>& folder) {

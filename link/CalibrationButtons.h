@@ -10,6 +10,7 @@
 #include "ErrorDisplay.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tarnwick {
@@ -31,12 +32,19 @@ public:
     // ErrorDisplay like a click's.
     void openCalibrationFile(const std::string& path,
                              const std::function<void(const CalibrationRow&)>& setRow);
+    // Keeps a record of each failed Connect and each Update from now on with
+    // the recorder `open` makes; when it throws (a folder that cannot be
+    // used), its error goes to the ErrorDisplay and no records are kept.
+    void keepRecords(const std::function<RunRecorder*()>& open);
+    bool keepsRecords() const { return recorder_ != nullptr; }
 
 private:
     template <typename Procedure> void run(Procedure procedure);
+    void recordProblem(const std::optional<std::string>& problem);
 
     CalibrationLink& link_;
     ErrorDisplay& errors_;
+    RunRecorder* recorder_ = nullptr;
 };
 
 } // namespace tarnwick

@@ -29,18 +29,32 @@ void CalibrationLink::disconnect() {
 }
 
 UpdateOutcome CalibrationLink::update() {
-    UpdateOutcome outcome;
-    outcome.writes.reserve(RangeCount);
+    lastUpdate_ = UpdateRun{};
+    UpdateRun& run = lastUpdate_;
+    run.entries.reserve(RangeCount);
+    run.values.reserve(RangeCount);
+    run.outcome.writes.reserve(RangeCount);
+    const auto convert = [&](std::int32_t range, bool offset, const std::string& text) {
+        try {
+            return ConvertCalibrationValue(text, decimalSeparator_);
+        } catch (const std::exception& error) {
+            run.stop = StoppedEntry{range, offset, text, messageOf(error)};
+            throw;
+        }
+    };
     for (std::int32_t range = 0; range < RangeCount; ++range) {
         // Offset first: when both texts of a range are bad, the offset's error counts.
-        const double offset =
-            ConvertCalibrationValue(window_.readOffsetText(range), decimalSeparator_);
-        const double scale =
-            ConvertCalibrationValue(window_.readScaleText(range), decimalSeparator_);
-        writeRange(importedLibrary(), DeviceHandle, {range, scale, offset}, outcome);
+        const std::string offsetText = window_.readOffsetText(range);
+        const double offset = convert(range, true, offsetText);
+        const std::string scaleText = window_.readScaleText(range);
+        const double scale = convert(range, false, scaleText);
+        const RangeValues values{range, scale, offset};
+        run.entries.push_back({range, scaleText, offsetText, 0});
+        run.values.push_back(values);
+        writeRange(importedLibrary(), DeviceHandle, values, run.outcome);
     }
-    window_.setStatus(statusText(outcome));
-    return outcome;
+    window_.setStatus(statusText(run.outcome));
+    return run.outcome;
 }
 
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 
 #include "DeviceCalls.h"
 #include "WindowOperations.h"
+#include "WindowRun.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,8 @@ public:
     // after the ranges before it were sent and with nothing else changed.
     // Otherwise returns what each range was sent and what the device answered.
     UpdateOutcome update();
+    // The last Update as far as it got, stopped or not.
+    const UpdateRun& lastUpdate() const { return lastUpdate_; }
 
     // Used by the entry conversion; the window supplies it from the user's locale.
     void setDecimalSeparator(std::string separator) { decimalSeparator_ = std::move(separator); }
@@ -43,6 +46,7 @@ public:
 private:
     WindowOperations& window_;
     std::string decimalSeparator_ = ".";
+    UpdateRun lastUpdate_;
     // 0 while no connection is open; written only by connect() and disconnect().
     std::uint32_t DeviceHandle = 0;
 };

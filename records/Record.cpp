@@ -1,7 +1,9 @@
 #include "Record.h"
 
 #include "Host.h"
+#include "Sha256.h"
 #include "Signing.h"
+#include "SystemError.h"
 
 #include <map>
 
@@ -11,6 +13,34 @@ RecordFacts runFacts(const std::optional<std::string>& operatorName) {
     RecordFacts facts;
     facts.operatorName = operatorName ? *operatorName : platform::loginName();
     facts.machine = platform::machineName();
+    return facts;
+}
+
+OperatorChoice recordOperator(const std::optional<std::string>& given) {
+    OperatorChoice choice{given ? *given : platform::loginName(), std::nullopt};
+    if (choice.name.empty()) {
+        choice.fault = given ? "--operator takes a name, not an empty text"
+                             : "no login name to record as the operator: give --operator NAME";
+    }
+    return choice;
+}
+
+namespace {
+
+// Exported by our stand-in only; the device maker's library has no such name.
+constexpr const char* StandInMarker = "quorvix_stand_in";
+
+} // namespace
+
+bool isStandIn(const platform::SharedLibrary& library) {
+    return library.find(StandInMarker) != nullptr;
+}
+
+LibraryFacts libraryFacts(const platform::SharedLibrary& library) {
+    LibraryFacts facts;
+    facts.path = library.path();
+    facts.sha256 = fileSha256Hex(facts.path);
+    facts.standIn = isStandIn(library);
     return facts;
 }
 

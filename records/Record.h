@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Chain.h"
+#include "Library.h"
 #include "Report.h"
 
 #include <functional>
@@ -18,6 +19,19 @@ namespace tarnwick {
 // The facts every record of this run shares: the operator (the login name
 // when none is given) and the machine; the library once one is loaded.
 RecordFacts runFacts(const std::optional<std::string>& operatorName);
+
+// Who the records name as the operator: `given`, else the login name. A
+// record never names nobody: when that is empty, `fault` says what to do.
+struct OperatorChoice {
+    std::string name;
+    std::optional<std::string> fault;
+};
+OperatorChoice recordOperator(const std::optional<std::string>& given);
+
+// The loaded device library as a record names it.
+LibraryFacts libraryFacts(const platform::SharedLibrary& library);
+// Whether it is our stand-in, whose result codes the program knows.
+bool isStandIn(const platform::SharedLibrary& library);
 
 // "NAME-20261215T033900Z": the name with anything but letters, digits, '.',
 // '_' and '-' as '_', then the UTC time without its separators.

@@ -231,6 +231,11 @@ std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
     return text;
 }
 
+std::string utcNow() {
+    using namespace std::chrono;
+    return utcTimestamp(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
 std::optional<std::string> statusLine(const Report& report) {
     if (report.outcome == Outcome::Interrupted) {
         return std::nullopt;
@@ -528,6 +533,12 @@ std::string jsonReport(const Report& report) {
     }
     field("interval", jsonOptional(interval, jsonString));
     field("nextDue", jsonOptional(nextDue, jsonString));
+    field("frontEnd", jsonString(report.frontEnd));
+    field("stoppedAt", jsonOptional(report.stop, [](const StoppedEntry& stop) {
+              return "{\"range\": " + std::to_string(stop.range) +
+                     ", \"entry\": " + jsonString(stop.offset ? "offset" : "scale") +
+                     ", \"text\": " + jsonString(stop.text) + "}";
+          }));
     field("chain", report.chain.value_or("null"));
     field("library", jsonLibrary(facts.library), true);
     return json + "}\n";

@@ -6,6 +6,7 @@
 #include "CalibrationFile.h"
 #include "Outcomes.h"
 #include "References.h"
+#include "WindowRun.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,8 @@ std::string bitsText(double value);
 std::string jsonString(std::string_view text);
 // Seconds since the epoch as "YYYY-MM-DDTHH:MM:SSZ".
 std::string utcTimestamp(std::int64_t secondsSinceEpoch);
+// The present second the same way.
+std::string utcNow();
 
 // Characters, not bytes, of UTF-8 text: "±" is two bytes and one column.
 std::size_t displayWidth(std::string_view text);
@@ -77,6 +80,10 @@ struct Report {
     RecordFacts facts;
     // write --readings: the record's "calibration" object, as JSON.
     std::optional<std::string> calibration;
+    // The program that made the record: "tarnwick-cli", or a window's.
+    std::string frontEnd = "tarnwick-cli";
+    // The entry that ended a window's Update part way.
+    std::optional<StoppedEntry> stop;
     // The record's chain field as JSON (Chain.h); none outside a records folder.
     std::optional<std::string> chain;
 };

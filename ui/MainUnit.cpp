@@ -151,6 +151,16 @@ void TMainForm::openCalibrationFile(const std::string& path) {
     });
 }
 
+void TMainForm::keepRecords(const std::string& folder, const std::string& device,
+                            const std::string& operatorName) {
+    buttons_.keepRecords([&]() -> RunRecorder* {
+        records_ = std::make_unique<WindowRecords>(
+            WindowRecordOptions{folder, device, operatorName, "tarnwick",
+                                [this] { return HostEdit->text().toStdString(); }});
+        return records_.get();
+    });
+}
+
 void TMainForm::showError(const std::exception& error) {
     TTarnwickApplication::showCaughtError(error);
 }

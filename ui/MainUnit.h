@@ -14,10 +14,12 @@
 #include "RangeTable.h"
 #include "RangeUnit.h"
 #include "WindowOperations.h"
+#include "WindowRecords.h"
 #include "ui_MainUnit.h"
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QPushButton;
 class QScrollBar;
@@ -64,6 +66,12 @@ public:
     // out a range, is shown in the error box, naming the file and the line,
     // and every row stays as it was.
     void openCalibrationFile(const std::string& path);
+    // Keeps a record of each Update and each failed Connect in `folder`
+    // from now on; a folder that cannot be used is shown in the error box,
+    // and then none are kept.
+    void keepRecords(const std::string& folder, const std::string& device,
+                     const std::string& operatorName);
+    bool keepsRecords() const { return buttons_.keepsRecords(); }
 
     // Centred when first shown, as the outer window with its frame.
     void setVisible(bool visible) override;
@@ -87,6 +95,7 @@ private:
 
     CalibrationLink link_;
     CalibrationButtons buttons_{link_, *this};
+    std::unique_ptr<WindowRecords> records_;
     QScrollBar* formScrollBar_ = nullptr;
     bool shownOnce_ = false;
     bool activatedOnce_ = false;

@@ -2,16 +2,19 @@
 
 #include "MainUnit.h"
 #include "TarnwickApplication.h"
+#include "WindowOptions.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
 namespace {
 
 constexpr std::string_view Usage =
-    "Usage: tarnwick [FILE]\n"
+    "Usage: tarnwick [--records DIR --device NAME [--operator NAME]] [FILE]\n"
     "       tarnwick --help | --version\n"
     "\n"
     "Calibrates a network-attached analog input device by hand: type the\n"
@@ -31,10 +34,19 @@ constexpr std::string_view Usage =
     "             and writes a file that names only some ranges.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
+    "\n";
+
+constexpr std::string_view UsageTail =
     "\n"
     "The user guide, share/doc/tarnwick/README.txt in the installation\n"
     "(/usr/share/doc/tarnwick/README.txt from the package), and man tarnwick say\n"
     "what every caption and code means.\n";
+
+// Where --help shows the records' options, which both windows share.
+std::string usageText() {
+    return std::string(Usage) + "Records, which the window keeps only when asked:\n" +
+           std::string(RecordsOptionsHelp) + std::string(UsageTail);
+}
 
 // Answers --help and --version on standard output, before anything needs a
 // display. Returns false when neither was asked for.
@@ -42,7 +54,8 @@ bool answerCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+            const std::string usage = usageText();
+            std::fwrite(usage.data(), 1, usage.size(), stdout);
             return true;
         }
         if (argument == "--version") {
@@ -60,17 +73,24 @@ int runTarnwick(int& argc, char** argv, void (*beforeShow)(QWidget& window)) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     TTarnwickApplication application(argc, argv);
-    // Qt has taken its own options out of argc and argv; what is left is the
-    // file, if any. Its name goes to the reader as the bytes the system gave,
+    // Qt has taken its own options out of argc and argv; what is left is
+    // ours. A file's name goes to the reader as the bytes the system gave,
     // which need not be UTF-8: decoded into a QString, a name such as a
     // Latin-1 one would no longer be the file's.
-    if (argc > 2) {
-        std::fputs("tarnwick: one FILE at most; try 'tarnwick --help'.\n", stderr);
+    WindowOptions options;
+    try {
+        options = readWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const WindowUsageError& error) {
+        const std::string line = "tarnwick: " + error.message() + "; try 'tarnwick --help'.\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
         return 64;
     }
     TMainForm MainForm;
-    if (argc == 2) {
-        MainForm.openCalibrationFile(argv[1]);
+    if (options.records) {
+        MainForm.keepRecords(*options.records, options.device, options.operatorName);
+    }
+    if (options.file) {
+        MainForm.openCalibrationFile(*options.file);
     }
     if (beforeShow != nullptr) {
         beforeShow(MainForm);

@@ -113,6 +113,15 @@ void TMainForm::openCalibrationFile(const std::string& path) {
     });
 }
 
+void TMainForm::keepRecords(const std::string& folder, const std::string& device,
+                            const std::string& operatorName) {
+    buttons_.keepRecords([&]() -> RunRecorder* {
+        records_ = std::make_unique<WindowRecords>(WindowRecordOptions{
+            folder, device, operatorName, "Tarnwick.exe", [this] { return textOf(HostEdit); }});
+        return records_.get();
+    });
+}
+
 void TMainForm::processMessage(const MSG& message) {
     if (!handleKey(message)) {
         TranslateMessage(&message);

@@ -19,6 +19,7 @@
 #include "RangeUnit.h"
 #include "ScrollBox.h"
 #include "WindowOperations.h"
+#include "WindowRecords.h"
 
 #include <array>
 #include <memory>
@@ -47,6 +48,12 @@ public:
     // that cannot be read, or that leaves out a range, is shown in the error
     // box, naming the file and the line, and every row stays as it was.
     void openCalibrationFile(const std::string& path);
+    // Keeps a record of each Update and each failed Connect in `folder`
+    // (UTF-8) from now on; a folder that cannot be used is shown in the error
+    // box, and then none are kept.
+    void keepRecords(const std::string& folder, const std::string& device,
+                     const std::string& operatorName);
+    bool keepsRecords() const { return buttons_.keepsRecords(); }
     // Dispatches one message of the thread, keyboard navigation first.
     void processMessage(const MSG& message);
     // Whether closing the window ends the message loop; the tests keep theirs.
@@ -100,6 +107,7 @@ private:
     const TTarnwickApplication& application_;
     CalibrationLink link_;
     CalibrationButtons buttons_{link_, *this};
+    std::unique_ptr<WindowRecords> records_;
     std::vector<std::unique_ptr<TRangeFrame>> rows_;
     TPanel topBar_;
     TPanel bottomBar_;

@@ -13,6 +13,7 @@ std::unique_ptr<QObject> makeMainFormTest();
 std::unique_ptr<QObject> makeMainFormDeviceTest();
 std::unique_ptr<QObject> makeMainFormFaultTest();
 std::unique_ptr<QObject> makeMainFormFileTest();
+std::unique_ptr<QObject> makeMainFormRecordsTest();
 std::unique_ptr<QObject> makeMainFormMeddlingLibraryTest();
 std::unique_ptr<QObject> makeFontScaleTest();
 std::unique_ptr<QObject> makeAccessibilityTest();

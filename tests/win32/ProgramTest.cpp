@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,11 +65,12 @@ RECT screenRectOf(HWND window) {
 class RunningProgram {
 public:
     explicit RunningProgram(const std::filesystem::path& program,
-                            const std::wstring& argument = {}) {
+                            const std::vector<std::wstring>& arguments = {}) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         std::wstring command = L'"' + program.wstring() + L'"';
-        if (!argument.empty()) {
+        // None of the tests' arguments holds a quote or ends in a backslash.
+        for (const std::wstring& argument : arguments) {
             command += L" \"" + argument + L'"';
         }
         if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -249,7 +252,7 @@ TEST(ProgramTest, StartsWithTheEntriesOfAFileGivenToIt) {
     std::fclose(written);
 
     SimulatedDevice device;
-    RunningProgram program(folder / "Tarnwick.exe", file.wstring());
+    RunningProgram program(folder / "Tarnwick.exe", {file.wstring()});
     const HWND form = program.mainWindow();
     ASSERT_NE(form, nullptr) << "no window of class TMainForm titled Tarnwick";
     const WindowControls controls(form);
@@ -273,6 +276,46 @@ TEST(ProgramTest, StartsWithTheEntriesOfAFileGivenToIt) {
     EXPECT_EQ(device.waitForWrites(RangeCount), expected);
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(program.process(), ProgramWaitMs), WAIT_OBJECT_0);
+}
+
+// A shortcut's command line: the records' folder, and the device and the
+// operator as wide text beyond the ANSI code page, reach the record as typed.
+TEST(ProgramTest, KeepsTheRecordsItsCommandLineAsksFor) {
+    const std::filesystem::path folder = installedCopy("tarnwick-keeping-records");
+    const std::filesystem::path records =
+        std::filesystem::path(TEST_OUTPUT_DIR) / "records" / L"program records";
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+
+    SimulatedDevice device;
+    RunningProgram program(folder / "Tarnwick.exe",
+                           {L"--records", records.wstring(), L"--device", L"Pr\u00fcfstand 3",
+                            L"--operator", L"\u00c5sa \u0141\u0105cka"});
+    const HWND form = program.mainWindow();
+    ASSERT_NE(form, nullptr) << "no window of class TMainForm titled Tarnwick";
+    const WindowControls controls(form);
+    ASSERT_NE(controls.host, nullptr);
+    const std::string host = device.hostText();
+    typeInto(controls.host, std::wstring(host.begin(), host.end()));
+    click(controls.connect);
+    click(controls.update);
+    EXPECT_EQ(device.waitForWrites(RangeCount).size(), std::size_t{RangeCount});
+    EXPECT_EQ(textOf(form), L"Tarnwick");
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(program.process(), ProgramWaitMs), WAIT_OBJECT_0);
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(records)) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(files.front(), std::ios::binary);
+    const nlohmann::json record = nlohmann::json::parse(in);
+    EXPECT_EQ(record.at("device"), "Pr\u00fcfstand 3");
+    EXPECT_EQ(record.at("operator"), "\u00c5sa \u0141\u0105cka");
+    EXPECT_EQ(record.at("frontEnd"), "Tarnwick.exe");
+    EXPECT_EQ(record.at("outcome"), "written");
+    EXPECT_EQ(record.at("host"), host);
 }
 
 } // namespace

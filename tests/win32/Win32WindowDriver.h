@@ -31,6 +31,8 @@ public:
     bool connected() override;
     std::vector<std::string> takeErrorBoxes() override;
 
+    TMainForm& form() { return *form_; }
+
     // Every error box the window has asked for, in order.
     std::vector<ErrorBox> errorBoxes;
 
