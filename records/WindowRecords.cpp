@@ -49,16 +49,20 @@ std::optional<std::string> WindowRecords::save(Report& report) const {
     report.facts.endTime = utcNow();
     std::string problem;
     // In the device's chain in the folder, as the command line's records are.
-    if (!saveRecord(
-            options_.folder, recordStem(options_.device, report.time),
-            records::ChainName{false, options_.device},
-            [&](const std::string& chain) {
-                report.chain = chain;
-                return jsonReport(report);
-            },
-            problem)) {
+    const std::optional<records::AddedRecord> saved = saveRecord(
+        options_.folder, recordStem(options_.device, report.time),
+        records::ChainName{false, options_.device},
+        [&](const std::string& chain) {
+            report.chain = chain;
+            return jsonReport(report);
+        },
+        problem);
+    if (!saved) {
         report.chain.reset();
         return problem;
+    }
+    if (options_.signKey) {
+        return signRecord(options_.folder, saved->name, *options_.signKey);
     }
     return std::nullopt;
 }

@@ -20,6 +20,8 @@ struct WindowRecordOptions {
     std::string frontEnd;
     // The host field's text as UTF-8, read when a Connect begins.
     std::function<std::string()> readHost;
+    // Each record signed with this key as it is written.
+    std::optional<std::string> signKey;
 };
 
 // Thrown when the folder cannot be used, naming it and the system's reason.

@@ -152,11 +152,12 @@ void TMainForm::openCalibrationFile(const std::string& path) {
 }
 
 void TMainForm::keepRecords(const std::string& folder, const std::string& device,
-                            const std::string& operatorName) {
+                            const std::string& operatorName,
+                            const std::optional<std::string>& signKey) {
     buttons_.keepRecords([&]() -> RunRecorder* {
         records_ = std::make_unique<WindowRecords>(
             WindowRecordOptions{folder, device, operatorName, "tarnwick",
-                                [this] { return HostEdit->text().toStdString(); }});
+                                [this] { return HostEdit->text().toStdString(); }, signKey});
         return records_.get();
     });
 }

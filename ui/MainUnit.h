@@ -70,7 +70,8 @@ public:
     // from now on; a folder that cannot be used is shown in the error box,
     // and then none are kept.
     void keepRecords(const std::string& folder, const std::string& device,
-                     const std::string& operatorName);
+                     const std::string& operatorName,
+                     const std::optional<std::string>& signKey = std::nullopt);
     bool keepsRecords() const { return buttons_.keepsRecords(); }
 
     // Centred when first shown, as the outer window with its frame.

@@ -87,7 +87,8 @@ int runTarnwick(int& argc, char** argv, void (*beforeShow)(QWidget& window)) {
     }
     TMainForm MainForm;
     if (options.records) {
-        MainForm.keepRecords(*options.records, options.device, options.operatorName);
+        MainForm.keepRecords(*options.records, options.device, options.operatorName,
+                             options.signKey);
     }
     if (options.file) {
         MainForm.openCalibrationFile(*options.file);

@@ -114,10 +114,12 @@ void TMainForm::openCalibrationFile(const std::string& path) {
 }
 
 void TMainForm::keepRecords(const std::string& folder, const std::string& device,
-                            const std::string& operatorName) {
+                            const std::string& operatorName,
+                            const std::optional<std::string>& signKey) {
     buttons_.keepRecords([&]() -> RunRecorder* {
-        records_ = std::make_unique<WindowRecords>(WindowRecordOptions{
-            folder, device, operatorName, "Tarnwick.exe", [this] { return textOf(HostEdit); }});
+        records_ = std::make_unique<WindowRecords>(
+            WindowRecordOptions{folder, device, operatorName, "Tarnwick.exe",
+                                [this] { return textOf(HostEdit); }, signKey});
         return records_.get();
     });
 }

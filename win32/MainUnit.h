@@ -23,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -52,7 +53,8 @@ public:
     // (UTF-8) from now on; a folder that cannot be used is shown in the error
     // box, and then none are kept.
     void keepRecords(const std::string& folder, const std::string& device,
-                     const std::string& operatorName);
+                     const std::string& operatorName,
+                     const std::optional<std::string>& signKey = std::nullopt);
     bool keepsRecords() const { return buttons_.keepsRecords(); }
     // Dispatches one message of the thread, keyboard navigation first.
     void processMessage(const MSG& message);

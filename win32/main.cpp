@@ -49,7 +49,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int showCommand) {
     // The folder is tried first, over the window just shown: its error box
     // comes before a file's.
     if (options.records) {
-        MainForm.keepRecords(*options.records, options.device, options.operatorName);
+        MainForm.keepRecords(*options.records, options.device, options.operatorName,
+                             options.signKey);
     }
     // A calibration file given on the command line, or dropped on the
     // program: its entries in the rows, over the window just shown.

@@ -7,7 +7,8 @@
 
 namespace tarnwick {
 
-const std::string_view RecordsUsage = "[--records DIR --device NAME [--operator NAME]]";
+const std::string_view RecordsUsage =
+    "[--records DIR --device NAME [--operator NAME] [--sign-key KEY]]";
 
 const std::string_view RecordsOptionsHelp =
     "  --records DIR    keep a record of each Update, and of each Connect that\n"
@@ -20,14 +21,20 @@ const std::string_view RecordsOptionsHelp =
     "  --device NAME    the device's name, which names its records (needed with\n"
     "                   --records)\n"
     "  --operator NAME  who calibrates, for the records (the login name by\n"
-    "                   default)\n";
+    "                   default)\n"
+    "  --sign-key KEY   sign each record with the OpenSSH key KEY, as\n"
+    "                   tarnwick-cli write --sign-key does; a record that cannot\n"
+    "                   be signed is kept unsigned and an error box says why\n";
 
 WindowOptions readWindowOptions(const std::vector<std::string>& arguments) {
     WindowOptions options;
     std::optional<std::string> device;
     std::optional<std::string> operatorName;
     const std::pair<std::string_view, std::optional<std::string>*> valued[] = {
-        {"--records", &options.records}, {"--device", &device}, {"--operator", &operatorName}};
+        {"--records", &options.records},
+        {"--device", &device},
+        {"--operator", &operatorName},
+        {"--sign-key", &options.signKey}};
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -66,9 +73,10 @@ WindowOptions readWindowOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (!options.records) {
-        if (device || operatorName) {
-            throw WindowUsageError(std::string(device ? "--device" : "--operator") +
-                                   " goes with --records DIR");
+        if (device || operatorName || options.signKey) {
+            throw WindowUsageError(
+                std::string(device ? "--device" : (operatorName ? "--operator" : "--sign-key")) +
+                " goes with --records DIR");
         }
         return options;
     }
@@ -80,6 +88,9 @@ WindowOptions readWindowOptions(const std::vector<std::string>& arguments) {
     }
     if (const auto fault = deviceNameFault(*device)) {
         throw WindowUsageError("--device \"" + *device + "\" " + *fault);
+    }
+    if (options.signKey && options.signKey->empty()) {
+        throw WindowUsageError("--sign-key takes a key file, not an empty text");
     }
     options.device = *device;
     const OperatorChoice choice = recordOperator(operatorName);

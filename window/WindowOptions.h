@@ -18,6 +18,8 @@ struct WindowOptions {
     std::optional<std::string> records;
     std::string device;
     std::string operatorName;
+    // The key each record is signed with, as tarnwick-cli --sign-key.
+    std::optional<std::string> signKey;
 };
 
 // A command line the window refuses, with what is wrong.
@@ -31,7 +33,8 @@ WindowOptions readWindowOptions(const std::vector<std::string>& arguments);
 
 // The options' lines for --help, after the usage line "[RECORDING] [FILE]".
 extern const std::string_view RecordsOptionsHelp;
-// "[--records DIR --device NAME [--operator NAME]]", for the usage line.
+// "[--records DIR --device NAME [--operator NAME] [--sign-key KEY]]", for
+// the usage line.
 extern const std::string_view RecordsUsage;
 
 } // namespace tarnwick

@@ -176,6 +176,62 @@ private Q_SLOTS:
         QCOMPARE(kinds(record), expected);
     }
 
+    void aSignKeySignsEachRecordOrSaysWhyNot() {
+        SimulatedDevice device;
+        const QString folder = recordsFolder("signed");
+        const QString key = folder + QStringLiteral("/../signed-key");
+        QFile::remove(key);
+        QFile::remove(key + QStringLiteral(".pub"));
+        QCOMPARE(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                   {QStringLiteral("-q"), QStringLiteral("-t"),
+                                    QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
+                                    QStringLiteral("-f"), key}),
+                 0);
+        {
+            auto form = showMainForm();
+            form->keepRecords(folder.toStdString(), "bench-7", "Ana Lind", key.toStdString());
+            const ErrorBoxCapture errorBoxes;
+            connectTo(*form, device.hostText());
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            QCOMPARE(device.waitForWrites(8).size(), std::size_t{8});
+            QCOMPARE(errorBoxes.boxes().size(), std::size_t{0});
+        }
+        const QStringList records = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
+        QCOMPARE(records.size(), 1);
+        const QString record = folder + QLatin1Char('/') + records.front();
+        QVERIFY(QFile::exists(record + QStringLiteral(".sig")));
+        // OpenSSH alone shows the signature is the key's, over this record.
+        QFile publicKey(key + QStringLiteral(".pub"));
+        QVERIFY(publicKey.open(QIODevice::ReadOnly));
+        QFile allowed(key + QStringLiteral(".allowed"));
+        QVERIFY(allowed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        allowed.write("ana@bench " + publicKey.readAll());
+        allowed.close();
+        QProcess check;
+        check.setStandardInputFile(record);
+        check.start(QStringLiteral("ssh-keygen"),
+                    {QStringLiteral("-Y"), QStringLiteral("verify"), QStringLiteral("-f"),
+                     allowed.fileName(), QStringLiteral("-I"), QStringLiteral("ana@bench"),
+                     QStringLiteral("-n"), QStringLiteral("tarnwick-record"), QStringLiteral("-s"),
+                     record + QStringLiteral(".sig")});
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), 0);
+
+        // A key that cannot sign: the record is kept unsigned, and a box says so.
+        const QString unsignedFolder = recordsFolder("unsigned");
+        auto form = showMainForm();
+        form->keepRecords(unsignedFolder.toStdString(), "bench-7", "Ana Lind",
+                          (key + QStringLiteral(".missing")).toStdString());
+        const ErrorBoxCapture errorBoxes;
+        connectTo(*form, device.hostText());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(errorBoxes.boxes().size(), std::size_t{1});
+        QVERIFY(errorBoxes.boxes().front().text.contains(QStringLiteral("cannot sign the record")));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Tarnwick"));
+        QCOMPARE(QDir(unsignedFolder).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(unsignedFolder).entryList({QStringLiteral("*.sig")}, QDir::Files).size(), 0);
+    }
+
     void aFailedConnectIsARunThatReachedNoDevice() {
         const RefusingPort refusing;
         const QString folder = recordsFolder("connect");

@@ -10,12 +10,14 @@ namespace {
 using Arguments = std::vector<std::string>;
 
 TEST(WindowOptions, ReadsAFileAndTheRecordsOptionsInAnyOrder) {
-    const WindowOptions options = readWindowOptions(
-        {"--device", "bench 2", "bench.csv", "--records=recs", "--operator", "Ana"});
+    const WindowOptions options =
+        readWindowOptions({"--device", "bench 2", "bench.csv", "--records=recs", "--operator",
+                           "Ana", "--sign-key", "id_ed25519"});
     EXPECT_EQ(options.file, "bench.csv");
     EXPECT_EQ(options.records, "recs");
     EXPECT_EQ(options.device, "bench 2");
     EXPECT_EQ(options.operatorName, "Ana");
+    EXPECT_EQ(options.signKey, "id_ed25519");
     // After "--" a name that looks like an option is a file.
     EXPECT_EQ(readWindowOptions({"--", "--records"}).file, "--records");
     EXPECT_EQ(readWindowOptions({}).records, std::nullopt);
@@ -49,6 +51,9 @@ TEST(WindowOptions, RefusesWhatWouldKeepNoRecordOrAWrongOne) {
          "--operator takes a name, not an empty text"},
         {{"--records", "r", "--records", "s", "--device", "d"}, "--records given twice"},
         {{"--sign"}, "unknown option --sign"},
+        {{"--sign-key", "k"}, "--sign-key goes with --records DIR"},
+        {{"--records", "r", "--device", "d", "--sign-key", ""},
+         "--sign-key takes a key file, not an empty text"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
