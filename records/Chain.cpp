@@ -7,6 +7,8 @@
 #include "SystemError.h"
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -178,6 +180,58 @@ std::vector<std::string> folderFiles(const std::string& folder) {
     return names;
 }
 
+namespace {
+
+// What this process has read of each folder's records, by file name: a
+// record is never replaced under its name, so each file is read and hashed
+// once, however many records a run adds. The folder is still listed each
+// time, so what another run added, or what was removed, is seen. A record
+// edited in place keeps the SHA-256 it had when it was read here, so the next
+// record names what was there, and verify shows the edit.
+struct FolderCache {
+    std::mutex lock;
+    std::map<std::string, std::map<std::string, ChainedFile>> folders;
+};
+
+FolderCache& folderCache() {
+    static FolderCache cache;
+    return cache;
+}
+
+// The chain's record with the highest place in `files`, the lowest name
+// first among equals.
+std::optional<ChainedFile> chainHead(const std::string& folder,
+                                     const std::vector<std::string>& files,
+                                     const ChainName& chain) {
+    FolderCache& cache = folderCache();
+    const std::scoped_lock guard(cache.lock);
+    std::map<std::string, ChainedFile>& known = cache.folders[folder];
+    const std::set<std::string> present(files.begin(), files.end());
+    std::erase_if(known, [&](const auto& entry) { return !present.contains(entry.first); });
+    const std::string prefix = folderPrefix(folder);
+    std::optional<ChainedFile> head;
+    for (const std::string& name : files) {
+        if (!name.ends_with(".json") || name.starts_with('.')) {
+            continue;
+        }
+        auto it = known.find(name);
+        if (it == known.end()) {
+            it = known.emplace(name, readChainedFile(prefix + name, name)).first;
+        }
+        const ChainedFile& file = it->second;
+        if (!file.record || !file.link || file.chain != chain) {
+            continue;
+        }
+        if (!head || file.link->sequence > head->link->sequence ||
+            (file.link->sequence == head->link->sequence && name < head->name)) {
+            head = file;
+        }
+    }
+    return head;
+}
+
+} // namespace
+
 std::optional<AddedRecord> addRecord(const std::string& folder, const std::string& stem,
                                      const ChainName& chain,
                                      const std::function<std::string(const std::string&)>& content,
@@ -199,20 +253,7 @@ std::optional<AddedRecord> addRecord(const std::string& folder, const std::strin
     } catch (const std::runtime_error& failure) {
         return cannot(stem + ".json", failure.what());
     }
-    std::optional<ChainedFile> head;
-    for (const std::string& name : files) {
-        if (!name.ends_with(".json") || name.starts_with('.')) {
-            continue;
-        }
-        ChainedFile file = readChainedFile(prefix + name, name);
-        if (!file.record || !file.link || file.chain != chain) {
-            continue;
-        }
-        if (!head || file.link->sequence > head->link->sequence ||
-            (file.link->sequence == head->link->sequence && name < head->name)) {
-            head = std::move(file);
-        }
-    }
+    const std::optional<ChainedFile> head = chainHead(folder, files, chain);
     ChainLink link;
     if (head) {
         link.id = head->link->id;
