@@ -33,12 +33,15 @@ constexpr std::array WriteRules = {
     RuleRow{RuleKind::Range, "jobs", "", "", 1, 64},
     RuleRow{RuleKind::Required, "host", "fleet", ""},
     RuleRow{RuleKind::Needs, "in-device", "readings",
-            "--in-device and --tolerances go with --readings"},
-    RuleRow{RuleKind::Needs, "tolerances", "readings",
-            "--in-device and --tolerances go with --readings"},
+            "--in-device goes with --readings; a fleet file gives each device's in its in-device "
+            "column"},
+    RuleRow{RuleKind::Needs, "tolerances", "readings|fleet",
+            "--tolerances goes with --readings or --fleet"},
     RuleRow{RuleKind::Needs, "readings", "in-device",
             "--readings needs --in-device FILE: the constants the readings were taken through"},
-    RuleRow{RuleKind::Excludes, "readings", "fleet", "--readings is for a single device"},
+    RuleRow{RuleKind::Excludes, "readings", "fleet",
+            "--readings is for a single device; a fleet file gives each device's in its readings "
+            "column"},
 };
 
 constexpr std::array DueRules = {
