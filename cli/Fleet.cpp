@@ -153,7 +153,7 @@ public:
             known = calibrations_.emplace(file, std::move(read)).first;
         }
         FleetDevice device = known->second;
-        device.calibration = calibration(row, name, fail);
+        sheetOf_.push_back(sheet(row, name, lineNumber, fail));
         device.name = name;
         device.host = host;
         device.file = file;
@@ -163,8 +163,10 @@ public:
         fleet_.devices.push_back(std::move(device));
     }
 
-    // Once every row is read: no two hosts that reach one device.
+    // Once every row is read: every sheet fitted, and no two hosts that
+    // reach one device.
     Fleet take() {
+        fitSheets();
         std::vector<std::string> hosts;
         for (const FleetDevice& device : fleet_.devices) {
             hosts.push_back(device.host);
@@ -184,12 +186,21 @@ private:
     static constexpr std::string_view OptionalColumns =
         "references, interval, readings and in-device";
 
-    // The device's sheet fitted through its constants in place, as the
-    // record's "calibration" object; none when its readings cell is empty.
-    // A sheet and constants that several devices share are fitted once.
+    // A sheet and its constants in place, fitted once however many devices
+    // share them; the first device and line that named them, for a fault.
+    struct SheetFit {
+        FitFiles files;
+        std::string device;
+        int line = 0;
+        std::optional<std::string> calibration;
+        std::optional<std::string> fault;
+    };
+
+    // The device's sheet, to be fitted once every row is read: its index in
+    // sheets_, or none when its readings cell is empty.
     template <typename Fail>
-    std::optional<std::string> calibration(const std::vector<std::string_view>& row,
-                                           const std::string& name, const Fail& fail) {
+    std::optional<std::size_t> sheet(const std::vector<std::string_view>& row,
+                                     const std::string& name, int lineNumber, const Fail& fail) {
         if (!readingsColumn_) {
             return std::nullopt;
         }
@@ -213,15 +224,51 @@ private:
         std::string key = files.readings;
         key.push_back('\0');
         key += files.inDevice;
-        auto known = fits_.find(key);
-        if (known == fits_.end()) {
-            try {
-                known = fits_.emplace(key, FitRun(files).recordJson()).first;
-            } catch (const MessageError& error) {
-                fail("device " + name + ": " + error.message());
-            }
+        const auto [known, added] = sheetIndex_.emplace(key, sheets_.size());
+        if (added) {
+            sheets_.push_back({std::move(files), name, lineNumber, {}, {}});
         }
         return known->second;
+    }
+
+    // Every sheet fitted, on as many threads as the machine has: the exact
+    // fit takes a millisecond or two a device, which a fleet of hundreds
+    // would otherwise wait for before its first device. A fault is that of
+    // the first line that names a bad sheet.
+    void fitSheets() {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i = next.fetch_add(1); i < sheets_.size(); i = next.fetch_add(1)) {
+                SheetFit& sheet = sheets_[i];
+                try {
+                    sheet.calibration = FitRun(sheet.files).recordJson();
+                } catch (const MessageError& error) {
+                    sheet.fault = error.message();
+                }
+            }
+        };
+        const std::size_t threads = std::min<std::size_t>(
+            std::max(std::thread::hardware_concurrency(), 1u), sheets_.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < threads; ++i) {
+            workers.emplace_back(work);
+        }
+        work();
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        // Sheets are numbered in the order their first lines came.
+        for (const SheetFit& sheet : sheets_) {
+            if (sheet.fault) {
+                throw CalibrationFileError(fleet_.path, sheet.line,
+                                           "device " + sheet.device + ": " + *sheet.fault);
+            }
+        }
+        for (std::size_t i = 0; i < fleet_.devices.size(); ++i) {
+            if (sheetOf_[i]) {
+                fleet_.devices[i].calibration = sheets_[*sheetOf_[i]].calibration;
+            }
+        }
     }
 
     Fleet fleet_;
@@ -235,7 +282,10 @@ private:
     std::map<std::string, int, std::less<>> nameLines_;
     std::map<std::string, int, std::less<>> hostLines_;
     std::map<std::string, FleetDevice, std::less<>> calibrations_;
-    std::map<std::string, std::string, std::less<>> fits_;
+    std::vector<SheetFit> sheets_;
+    std::map<std::string, std::size_t, std::less<>> sheetIndex_;
+    // Per device, in the fleet file's order: its sheet in sheets_.
+    std::vector<std::optional<std::size_t>> sheetOf_;
 };
 
 std::string fleetFileContent(const std::string& path) {

@@ -73,7 +73,8 @@ constexpr std::array Commands = {
         "write",
         "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS] "
         "[--json] [--readings READINGS --in-device FILE [--tolerances FILE]] FILE\n"
-        "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR] [CONDITIONS]",
+        "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR] [CONDITIONS]\n"
+        "  [--tolerances FILE]",
         "check FILE as a whole, then connect to the device at ADDRESS,\n"
         "write the file's ranges in range order and disconnect; every\n"
         "range is tried even after one fails; the last line is the\n"
@@ -148,7 +149,8 @@ constexpr std::array Options = {
     OptionRow{"tolerances", 0, "FILE",
               "CSV with the header\n"
               "\"range,ofReading,ofFullScale,absolute,uncertainty,rule\":\n"
-              "each range's limit and its rule, simple or guard-band",
+              "each range's limit and its rule, simple or guard-band;\n"
+              "with write --fleet, for every device's readings column",
               "fit write record"},
     OptionRow{"as-left", 0, "READINGS",
               "the readings file whose as-left points, taken after the\n"
