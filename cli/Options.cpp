@@ -73,8 +73,8 @@ constexpr std::array Commands = {
         "write",
         "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS] "
         "[--json] [--readings READINGS --in-device FILE [--tolerances FILE]] FILE\n"
-        "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR] [CONDITIONS]\n"
-        "  [--tolerances FILE]",
+        "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR] [CONDITIONS] "
+        "[--tolerances FILE]",
         "check FILE as a whole, then connect to the device at ADDRESS,\n"
         "write the file's ranges in range order and disconnect; every\n"
         "range is tried even after one fails; the last line is the\n"
@@ -122,7 +122,8 @@ constexpr std::array Options = {
     OptionRow{"fleet", 0, "FLEET",
               "the fleet file: CSV with the header \"device,host,file\",\n"
               "one device a row: its own name, its address and its\n"
-              "calibration file (relative to the fleet file's folder)",
+              "calibration file (relative to the fleet file's folder); the\n"
+              "columns references, interval, readings and in-device may follow",
               "check write"},
     OptionRow{"jobs", 'j', "N",
               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
