@@ -32,25 +32,6 @@ constexpr int PointsPerRange = 11;
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-        : path_(fs::temp_directory_path() /
-                ("tarnwick-bench-fleet-readings-" + std::to_string(currentProcessId()))) {
-        fs::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 // Micro-volts as a decimal text in volts, exact.
 std::string voltsText(long microvolts) {
     const long magnitude = microvolts < 0 ? -microvolts : microvolts;
@@ -92,7 +73,7 @@ int run(int argc, char** argv) {
             DeviceSetup::withOutputToFile()));
     }
 
-    TemporaryFolder folder;
+    const TemporaryFolder folder("tarnwick-bench-fleet-readings");
     {
         std::ifstream sample(SAMPLE_FILE, std::ios::binary);
         std::ofstream(folder.path() / "sample.csv", std::ios::binary) << sample.rdbuf();
