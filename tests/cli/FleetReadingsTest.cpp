@@ -180,6 +180,11 @@ TEST(FleetReadings, AFaultInAnySheetStopsTheFleetBeforeAnyDevice) {
     }
     EXPECT_EQ(first.writes(), std::vector<std::string>{});
     EXPECT_EQ(second.writes(), std::vector<std::string>{});
+    // check --fleet fits the sheets as write does.
+    writeFile(folder / "fleet.csv", cases[0].fleet);
+    const ProgramRun check = runCli({"check", "--fleet", fleet});
+    EXPECT_EQ(check.exitStatus, 1) << check.out;
+    EXPECT_NE(check.err.find(cases[0].said), std::string::npos) << check.err;
 
     // A fleet's sheets come from its columns; the tolerances need something
     // to decide.
