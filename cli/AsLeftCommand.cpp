@@ -162,7 +162,7 @@ int runAsLeft(const Invocation& invocation) {
     const int status = everyRangePasses ? 0 : NotPassedExit;
     const RecordFacts facts = runFacts(invocation.operatorName);
     const std::string time = now();
-    const std::string content =
+    const std::string body =
         "{\n  \"record\": \"as-left\",\n  \"program\": \"tarnwick-cli\",\n  \"version\": " +
         jsonString(TARNWICK_VERSION) +
         ",\n  \"command\": \"record\",\n  \"device\": " + jsonString(*invocation.device) +
@@ -175,10 +175,18 @@ int runAsLeft(const Invocation& invocation) {
         ",\n  \"readingsSha256\": " + jsonString(readingsSha256) +
         ",\n  \"tolerances\": " + jsonString(tolerancesPath) +
         ",\n  \"tolerancesSha256\": " + jsonString(tolerancesSha256) + ",\n  \"ranges\": [" +
-        rangesJson + "\n  ],\n  \"exitCode\": " + std::to_string(status) + "\n}\n";
+        rangesJson + "\n  ],\n  \"exitCode\": " + std::to_string(status);
+    // In the device's chain, after the record of the write it follows.
+    std::string content;
     std::string problem;
-    const std::optional<std::string> saved = saveRecord(
-        *invocation.records, recordStem(*invocation.device + "-as-left", time), content, problem);
+    const std::optional<records::AddedRecord> saved = saveRecord(
+        *invocation.records, recordStem(*invocation.device + "-as-left", time),
+        records::ChainName{false, *invocation.device},
+        [&](const std::string& chain) {
+            content = body + ",\n  \"chain\": " + chain + "\n}\n";
+            return content;
+        },
+        problem);
     if (!saved) {
         say(printableText(problem));
         return OutputExit;
@@ -186,7 +194,7 @@ int runAsLeft(const Invocation& invocation) {
     const int printed =
         finish(line.has("json") ? content
                                 : printableText("as left, after " + write.file) + "\n" + text +
-                                      "record " + printableText(*saved) + "\n");
+                                      "record " + printableText(saved->name) + "\n");
     return printed != 0 ? printed : status;
 }
 

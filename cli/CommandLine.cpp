@@ -139,7 +139,8 @@ Invocation readInvocation(const CommandLine& line) {
     invocation.line = &line;
     for (const auto& [name, slot] :
          {std::pair{"device", &invocation.device}, std::pair{"operator", &invocation.operatorName},
-          std::pair{"records", &invocation.records}, std::pair{"fleet", &invocation.fleet}}) {
+          std::pair{"records", &invocation.records}, std::pair{"fleet", &invocation.fleet},
+          std::pair{"sign-key", &invocation.signKey}}) {
         if (line.has(name)) {
             *slot = line.value(name);
         }

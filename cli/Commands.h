@@ -25,6 +25,10 @@ constexpr int LibraryExit = 69;
 constexpr int OutputExit = 74;
 // record --as-left: a range's as-left decision is not a pass.
 constexpr int NotPassedExit = 8;
+// verify: a chain is broken, a file is not a record or a signature fails.
+constexpr int VerifyFailedExit = 12;
+// A record was written but its signature could not be made.
+constexpr int SignatureExit = 13;
 
 // A single device's command as the command line's rules left it.
 struct Invocation {
@@ -51,6 +55,8 @@ struct Invocation {
     std::optional<std::string> readings;
     std::optional<std::string> inDevice;
     std::optional<std::string> tolerances;
+    // The key each record is signed with as it is written.
+    std::optional<std::string> signKey;
 };
 
 // One line on standard error; outside text in it is already printable.
@@ -112,5 +118,11 @@ void takeReadings(const CommandLine& line, Invocation& invocation);
 void fitIntoReport(Report& report, const Invocation& invocation);
 // record --as-left: the as-left readings filed as a record of their own.
 int runAsLeft(const Invocation& invocation);
+// verify DIR: every chain in the records folder and, with allowed signers,
+// every signature (VerifyCommand.cpp).
+int runVerify(const Invocation& invocation);
+// Says so on standard error for each of `paths` that is a records folder
+// that does not verify; compare's warning.
+void warnUnverified(const std::vector<std::string>& paths);
 
 } // namespace tarnwick

@@ -9,6 +9,7 @@ int runCompare(const Invocation& invocation) {
     const std::string& before = invocation.operands[0];
     const std::string& after = invocation.operands[1];
     const bool json = invocation.json;
+    warnUnverified({before, after});
     Comparison comparison;
     try {
         comparison = compareRecords(readRecordSet(before), readRecordSet(after));

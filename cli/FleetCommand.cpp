@@ -111,7 +111,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     // A record that could not be written starts no other device: its
     // record would likely be lost too.
     std::atomic<bool> recordsLost{false};
-    std::vector<std::optional<std::string>> recordNames(count);
+    std::vector<std::optional<records::AddedRecord>> recordNames(count);
     // Each device's line waits for those before it in the fleet file, so two
     // runs of one fleet print alike.
     std::vector<std::optional<std::string>> lines(count);
@@ -119,6 +119,16 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     std::vector<bool> underWay(count, false);
     const auto indexOf = [&](const FleetDevice& device) {
         return static_cast<std::size_t>(&device - fleet.devices.data());
+    };
+    bool unsigned_ = false;
+    const auto sign = [&](const std::optional<records::AddedRecord>& saved) {
+        if (saved && invocation.signKey) {
+            if (const auto failure =
+                    signRecord(*invocation.records, saved->name, *invocation.signKey)) {
+                say(printableText(*failure));
+                unsigned_ = true;
+            }
+        }
     };
     const auto clearProgress = [&] {
         if (progressWidth != 0) {
@@ -158,13 +168,20 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         if (invocation.records) {
             std::string problem;
             const Report report = deviceReport(result, summary.facts, conditions[index]);
-            recordNames[index] =
-                saveRecord(*invocation.records, recordStem(result.device->name, report.time),
-                           jsonReport(report), problem);
+            recordNames[index] = saveRecord(
+                *invocation.records, recordStem(result.device->name, report.time),
+                records::ChainName{false, result.device->name},
+                [&](const std::string& chain) {
+                    Report chained = report;
+                    chained.chain = chain;
+                    return jsonReport(chained);
+                },
+                problem);
             if (!recordNames[index]) {
                 say(printableText(problem) +
                     (recordsLost.exchange(true) ? "" : "; no other device is started"));
             }
+            sign(recordNames[index]);
         }
         lines[index] = deviceLine(result) + "\n";
         std::string ready;
@@ -194,14 +211,24 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         for (std::size_t i = 0; i < results.size(); ++i) {
             const FleetDevice& device = fleet.devices[i];
             summary.devices.push_back(
-                {device.name, device.host, outcomeText(results[i].outcome), recordNames[i]});
+                {device.name, device.host, outcomeText(results[i].outcome),
+                 recordNames[i] ? std::optional(recordNames[i]->name) : std::nullopt,
+                 recordNames[i] ? std::optional(recordNames[i]->sha256) : std::nullopt});
         }
         std::string problem;
-        if (!saveRecord(*invocation.records, recordStem("summary", summary.facts.startTime),
-                        summaryRecord(summary), problem)) {
+        const std::optional<records::AddedRecord> summarySaved = saveRecord(
+            *invocation.records, recordStem("summary", summary.facts.startTime),
+            records::ChainName{true, {}},
+            [&](const std::string& chain) {
+                summary.chain = chain;
+                return summaryRecord(summary);
+            },
+            problem);
+        if (!summarySaved) {
             say(printableText(problem));
             lost = true;
         }
+        sign(summarySaved);
     }
     if (!writeOut(output) || outputFailed) {
         say("the report could not be written to standard output; " + firstLine);
@@ -211,7 +238,8 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         say(firstLine);
         return OutputExit;
     }
-    return fleetExitCode(results);
+    const int status = fleetExitCode(results);
+    return unsigned_ && status == 0 ? SignatureExit : status;
 }
 
 } // namespace tarnwick

@@ -42,6 +42,7 @@ constexpr std::array WriteRules = {
     RuleRow{RuleKind::Excludes, "readings", "fleet",
             "--readings is for a single device; a fleet file gives each device's in its readings "
             "column"},
+    RuleRow{RuleKind::Needs, "sign-key", "records", "--sign-key signs records: give --records DIR"},
 };
 
 constexpr std::array DueRules = {
@@ -69,19 +70,20 @@ constexpr std::array Commands = {
                "each as its shortest text and its 64 bits in hex; with --fleet,\n"
                "check the fleet file and every calibration file it names; no device",
                "FILE", CheckRules, runCheck},
-    CommandRow{
-        "write",
-        "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR] [CONDITIONS] "
-        "[--json] [--readings READINGS --in-device FILE [--tolerances FILE]] FILE\n"
-        "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR] [CONDITIONS] "
-        "[--tolerances FILE]",
-        "check FILE as a whole, then connect to the device at ADDRESS,\n"
-        "write the file's ranges in range order and disconnect; every\n"
-        "range is tried even after one fails; the last line is the\n"
-        "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
-        "--fleet, check the whole fleet, then write every device in it,\n"
-        "N at a time, one line each in the fleet file's order, then a summary",
-        "FILE", WriteRules, runWrite},
+    CommandRow{"write",
+               "--host ADDRESS [--device NAME] [--operator NAME] [--records DIR [--sign-key KEY]] "
+               "[CONDITIONS] "
+               "[--json] [--readings READINGS --in-device FILE [--tolerances FILE]] FILE\n"
+               "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR "
+               "[--sign-key KEY]] "
+               "[CONDITIONS] [--tolerances FILE]",
+               "check FILE as a whole, then connect to the device at ADDRESS,\n"
+               "write the file's ranges in range order and disconnect; every\n"
+               "range is tried even after one fails; the last line is the\n"
+               "window's caption: \"Tarnwick\" or \"Error N from ...\"; with\n"
+               "--fleet, check the whole fleet, then write every device in it,\n"
+               "N at a time, one line each in the fleet file's order, then a summary",
+               "FILE", WriteRules, runWrite},
     CommandRow{"connect", "--host ADDRESS",
                "connect to the device at ADDRESS and disconnect, writing nothing", "", ConnectRules,
                runConnect},
@@ -112,6 +114,15 @@ constexpr std::array Commands = {
                "before and after, and each point's decision under --tolerances;\n"
                "with --output, write them as a new calibration file; no device",
                "READINGS", FitRules, runFit},
+    CommandRow{"verify",
+               "[--allowed-signers FILE] [--json] DIR",
+               "check every chain of records in the folder DIR: name each record\n"
+               "edited, removed, reordered or inserted and each file that is not a\n"
+               "record, and show each chain's head; with --allowed-signers, check\n"
+               "each record's signature and name its signer; no device",
+               "DIR",
+               {},
+               runVerify},
 };
 
 constexpr std::array Options = {
@@ -182,12 +193,19 @@ constexpr std::array Options = {
               "write"},
     OptionRow{"within", 0, "DAYS", "due: also mark the devices due within DAYS days (0 to 3660)",
               "due"},
+    OptionRow{"sign-key", 0, "KEY",
+              "sign each record as it is written with the OpenSSH key KEY\n"
+              "(a private key file, or the public key of one in the agent),\n"
+              "leaving NAME.json.sig beside it",
+              "write"},
+    OptionRow{"allowed-signers", 0, "FILE", "OpenSSH's allowed signers file: who holds which key",
+              "verify"},
     OptionRow{"output", 'o', "NEW",
               "write the fitted constants as the calibration file NEW,\n"
               "which must not be there yet",
               "fit"},
     OptionRow{"json", 0, "", "print the report as one JSON document",
-              "check write compare due record fit"},
+              "check write compare due record fit verify"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
     OptionRow{"version", 0, "", "show the version and exit", ""},
 };
@@ -211,6 +229,11 @@ constexpr std::array Exits = {
     ExitRow{ReferencePastDueExit, "write: a reference it names is past its due date; nothing sent"},
     ExitRow{OverdueExit, "due: a device is overdue (else 7 when files were passed over,\n"
                          "1 when the folder cannot be read)"},
+    ExitRow{VerifyFailedExit, "verify: a chain is broken, a file is not a record or a signature\n"
+                              "fails, each file named (1 when the folder or the allowed signers\n"
+                              "cannot be read, or ssh-keygen cannot be run)"},
+    ExitRow{SignatureExit, "write --sign-key: every record written, but a signature could not\n"
+                           "be made, each named (a device's status and 74 come first)"},
     ExitRow{UsageExit, "wrong usage (also --records with no --operator and no login name)"},
     ExitRow{LibraryExit, "the device library cannot be loaded, nothing sent"},
     ExitRow{OutputExit, "the report or a record could not be written (standard error\n"

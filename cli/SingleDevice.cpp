@@ -95,15 +95,32 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         told = true;
     };
     bool recordsLost = false;
+    bool unsigned_ = false;
     if (invocation.records) {
         // The records first: a report that cannot be printed never costs one.
         std::string problem;
         const std::string name = invocation.device.value_or(invocation.host);
-        const std::optional<std::string> record = saveRecord(
-            *invocation.records, recordStem(name, report.time), jsonReport(report), problem);
+        const auto sign = [&](const std::optional<records::AddedRecord>& saved) {
+            if (saved && invocation.signKey) {
+                if (const auto failure =
+                        signRecord(*invocation.records, saved->name, *invocation.signKey)) {
+                    tell(printableText(*failure));
+                    unsigned_ = true;
+                }
+            }
+        };
+        const std::optional<records::AddedRecord> record = saveRecord(
+            *invocation.records, recordStem(name, report.time), records::ChainName{false, name},
+            [&](const std::string& chain) {
+                report.chain = chain;
+                return jsonReport(report);
+            },
+            problem);
         if (!record) {
+            report.chain.reset();
             tell(printableText(problem));
         }
+        sign(record);
         RunSummary summary;
         summary.command = report.command;
         summary.facts = report.facts;
@@ -112,14 +129,20 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         // device not started.
         const Outcome counted =
             report.outcome == Outcome::BadFile ? Outcome::NotStarted : report.outcome;
-        summary.devices.push_back({name, invocation.host, outcomeText(counted), record});
-        const bool summarySaved =
-            saveRecord(*invocation.records, recordStem("summary", report.time),
-                       summaryRecord(summary), problem)
-                .has_value();
+        summary.devices.push_back({name, invocation.host, outcomeText(counted),
+                                   record ? std::optional(record->name) : std::nullopt,
+                                   record ? std::optional(record->sha256) : std::nullopt});
+        const std::optional<records::AddedRecord> summarySaved = saveRecord(
+            *invocation.records, recordStem("summary", report.time), records::ChainName{true, {}},
+            [&](const std::string& chain) {
+                summary.chain = chain;
+                return summaryRecord(summary);
+            },
+            problem);
         if (!summarySaved) {
             tell(printableText(problem));
         }
+        sign(summarySaved);
         recordsLost = !record || !summarySaved;
     }
     const std::string output = invocation.json ? jsonReport(report) : textReport(report) + tail;
@@ -131,7 +154,11 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
     if (report.outcome == Outcome::BadFile) {
         return exitCode(report.outcome);
     }
-    return printed && !recordsLost ? exitCode(report.outcome) : OutputExit;
+    if (!printed || recordsLost) {
+        return OutputExit;
+    }
+    // A signature not made matters only after what the device got.
+    return unsigned_ && exitCode(report.outcome) == 0 ? SignatureExit : exitCode(report.outcome);
 }
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
 #include "Record.h"
 
-#include "Files.h"
 #include "Host.h"
 #include "Sha256.h"
+#include "Signing.h"
 #include "SystemError.h"
 
 #include <map>
@@ -64,35 +64,20 @@ std::string recordStem(const std::string& name, const std::string& utcTime) {
     return stem;
 }
 
-std::optional<std::string> saveRecord(const std::string& folder, const std::string& stem,
-                                      const std::string& content, std::string& problem) {
-    const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-    const std::string prefix = folder.empty() ? std::string() : separated ? folder : folder + "/";
-    const auto cannot = [&](const std::string& name, const std::string& reason) {
-        problem = "cannot write the record " + prefix + name + ": " + reason;
-        return std::nullopt;
-    };
-    // Written whole before it has its name: never an empty or part record.
-    platform::StagedFile staged(prefix, content);
-    if (!staged.written()) {
-        return cannot(stem + ".json", platform::systemErrorText(staged.error()));
+std::optional<records::AddedRecord>
+saveRecord(const std::string& folder, const std::string& stem, const records::ChainName& chain,
+           const std::function<std::string(const std::string&)>& content, std::string& problem) {
+    return records::addRecord(folder, stem, chain, content, problem);
+}
+
+std::optional<std::string> signRecord(const std::string& folder, const std::string& name,
+                                      const std::string& key) {
+    const std::string path = records::folderPrefix(folder) + name;
+    if (const std::optional<std::string> reason = records::signFile(key, path)) {
+        return "cannot sign the record " + path + " with " + key + ": " + *reason +
+               "; the record is kept unsigned";
     }
-    // Two runs in the same second, or the same name twice: a suffix, never
-    // the earlier record lost.
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string name =
-            stem + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".json";
-        std::uint32_t error = 0;
-        switch (staged.place(prefix + name, error)) {
-        case platform::NewFile::Created:
-            return name;
-        case platform::NewFile::Exists:
-            continue;
-        case platform::NewFile::Failed:
-            return cannot(name, platform::systemErrorText(error));
-        }
-    }
-    return cannot(stem + ".json", "every name is taken");
+    return std::nullopt;
 }
 
 std::string summaryRecord(const RunSummary& summary) {
@@ -103,10 +88,13 @@ std::string summaryRecord(const RunSummary& summary) {
         const SummaryEntry& entry = summary.devices[i];
         ++counts[entry.outcome];
         devices += i == 0 ? "\n" : ",\n";
-        devices += "    {\"device\": " + jsonString(entry.device) +
-                   ", \"host\": " + jsonString(entry.host) +
-                   ", \"outcome\": " + jsonString(entry.outcome) + ", \"record\": " +
-                   (entry.record ? jsonString(*entry.record) : std::string("null")) + "}";
+        devices +=
+            "    {\"device\": " + jsonString(entry.device) +
+            ", \"host\": " + jsonString(entry.host) +
+            ", \"outcome\": " + jsonString(entry.outcome) +
+            ", \"record\": " + (entry.record ? jsonString(*entry.record) : std::string("null")) +
+            ", \"sha256\": " + (entry.sha256 ? jsonString(*entry.sha256) : std::string("null")) +
+            "}";
     }
     devices += summary.devices.empty() ? "]" : "\n  ]";
     std::string countText = "{";
@@ -129,7 +117,8 @@ std::string summaryRecord(const RunSummary& summary) {
            ",\n  \"endTime\": " + jsonString(facts.endTime) +
            ",\n  \"library\": " + jsonLibrary(facts.library) +
            ",\n  \"exitCode\": " + std::to_string(summary.exitCode) +
-           ",\n  \"counts\": " + countText + ",\n  \"devices\": " + devices + "\n}\n";
+           ",\n  \"counts\": " + countText + ",\n  \"devices\": " + devices +
+           ",\n  \"chain\": " + summary.chain + "\n}\n";
 }
 
 } // namespace tarnwick

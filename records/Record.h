@@ -1,11 +1,15 @@
 // The records a lab files: one JSON document per device per run, written with
 // --records into a folder, and one summary of the run. Never written over: a
-// name already taken gets a suffix.
+// name already taken gets a suffix. Each is chained to the record before it
+// of the same device (or, for a summary, the summary before it) in the folder
+// (Chain.h), and signed when a key is given (Signing.h).
 #pragma once
 
+#include "Chain.h"
 #include "Library.h"
 #include "Report.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,16 +37,25 @@ bool isStandIn(const platform::SharedLibrary& library);
 // '_' and '-' as '_', then the UTC time without its separators.
 std::string recordStem(const std::string& name, const std::string& utcTime);
 
-// Writes `content` into `folder` as STEM.json, or STEM-2.json and on when that
-// is taken. Returns the file's name; on failure none, and `problem` says why.
-std::optional<std::string> saveRecord(const std::string& folder, const std::string& stem,
-                                      const std::string& content, std::string& problem);
+// Writes the record that `content` makes from its chain field's JSON into
+// `folder` as STEM.json, or STEM-2.json and on when that is taken, as the next
+// record of `chain`. Returns the file's name; on failure none, and `problem`
+// says why.
+std::optional<records::AddedRecord>
+saveRecord(const std::string& folder, const std::string& stem, const records::ChainName& chain,
+           const std::function<std::string(const std::string&)>& content, std::string& problem);
+
+// Signs the record `name` in `folder` with `key`, leaving NAME.json.sig beside
+// it. None when it was made; else what to say, the record kept.
+std::optional<std::string> signRecord(const std::string& folder, const std::string& name,
+                                      const std::string& key);
 
 struct SummaryEntry {
     std::string device;
     std::string host;
     std::string outcome;
     std::optional<std::string> record; // the device record's file name
+    std::optional<std::string> sha256; // and the SHA-256 of its bytes
 };
 
 struct RunSummary {
@@ -53,6 +66,7 @@ struct RunSummary {
     RecordFacts facts;
     int exitCode = 0;
     std::vector<SummaryEntry> devices;
+    std::string chain = "null"; // the chain field's JSON
 };
 
 // The summary record: the run's facts, how many devices came to each

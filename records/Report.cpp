@@ -539,6 +539,7 @@ std::string jsonReport(const Report& report) {
                      ", \"entry\": " + jsonString(stop.offset ? "offset" : "scale") +
                      ", \"text\": " + jsonString(stop.text) + "}";
           }));
+    field("chain", report.chain.value_or("null"));
     field("library", jsonLibrary(facts.library), true);
     return json + "}\n";
 }

@@ -84,6 +84,8 @@ struct Report {
     std::string frontEnd = "tarnwick-cli";
     // The entry that ended a window's Update part way.
     std::optional<StoppedEntry> stop;
+    // The record's chain field as JSON (Chain.h); none outside a records folder.
+    std::optional<std::string> chain;
 };
 
 // The status line, as the window's caption would read after this run: from

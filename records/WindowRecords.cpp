@@ -48,8 +48,16 @@ Report WindowRecords::startReport(const std::string& command) const {
 std::optional<std::string> WindowRecords::save(Report& report) const {
     report.facts.endTime = utcNow();
     std::string problem;
-    if (!saveRecord(options_.folder, recordStem(options_.device, report.time), jsonReport(report),
-                    problem)) {
+    // In the device's chain in the folder, as the command line's records are.
+    if (!saveRecord(
+            options_.folder, recordStem(options_.device, report.time),
+            records::ChainName{false, options_.device},
+            [&](const std::string& chain) {
+                report.chain = chain;
+                return jsonReport(report);
+            },
+            problem)) {
+        report.chain.reset();
         return problem;
     }
     return std::nullopt;

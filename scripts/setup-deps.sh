@@ -43,6 +43,9 @@ test_packages=(
     mmdebstrap qemu-system-x86 e2fsprogs
     # The command line's records checked against their JSON Schema.
     python3-jsonschema
+    # Records signed and checked with real keys made by ssh-keygen, one held
+    # in an ssh-agent (the program itself runs the system's ssh-keygen).
+    openssh-client
 )
 
 case "${1:-test}" in

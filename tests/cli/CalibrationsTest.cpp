@@ -26,10 +26,14 @@ const std::string References = "id,description,certificate,due\n"
                                "SRC,Calibrator ±10 V,C 77/3,2099-02-28\n"
                                "OLD,Retired calibrator,C-12,2020-01-31\n";
 
-// The device records of a folder by device name (summaries left out).
+// The device records of a folder by device name (summaries and the
+// program's hidden files, the folder's lock, left out).
 std::map<std::string, nlohmann::json> deviceRecordsIn(const fs::path& folder) {
     std::map<std::string, nlohmann::json> records;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (utf8(entry.path().filename()).starts_with('.')) {
+            continue;
+        }
         nlohmann::json record = readJson(contentOf(entry.path()));
         if (record.at("record") == "device") {
             const auto name = record.at("device").get<std::string>();

@@ -424,7 +424,7 @@ TEST(Compare, InputsThatAreNotDeviceRecordsAreRefused) {
         const std::string name = utf8(entry.path().filename());
         if (name.starts_with("summary-")) {
             summary = entry.path();
-        } else {
+        } else if (!name.starts_with('.')) {
             record = contentOf(entry.path());
         }
     }

@@ -23,7 +23,10 @@ const std::string Calibration = "range,scale,offset\n3,1.5,0\n";
 std::vector<std::string> filesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(utf8(entry.path().filename()));
+        // The folder's lock is the program's, not a record.
+        if (!utf8(entry.path().filename()).starts_with('.')) {
+            names.push_back(utf8(entry.path().filename()));
+        }
     }
     return names;
 }

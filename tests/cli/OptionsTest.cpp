@@ -68,8 +68,9 @@ TEST(Options, ARepeatableOptionKeepsEveryValue) {
 
 TEST(Options, WrongUsageSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: check, write, connect, compare, due, record or fit"},
-        {{"--json"}, "no command given: check, write, connect, compare, due, record or fit"},
+        {{}, "no command given: check, write, connect, compare, due, record, fit or verify"},
+        {{"--json"},
+         "no command given: check, write, connect, compare, due, record, fit or verify"},
         {{"calibrate"}, "unknown command calibrate"},
         {{"check", "--dry-run"}, "unknown option --dry-run"},
         {{"check", "-x"}, "unknown option -x"},
@@ -80,7 +81,7 @@ TEST(Options, WrongUsageSaysWhatIsWrong) {
         {{"write", "--host", "a", "--host=b", "f"}, "--host given twice"},
         {{"check", "--host", "a", "f"}, "--host is for write and connect"},
         {{"connect", "--json", "--host", "a"},
-         "--json is for check, write, compare, due, record and fit"},
+         "--json is for check, write, compare, due, record, fit and verify"},
         {{"check", "--reference", "a", "f"}, "--reference is for write"},
         {{"write", "--interval", "1m", "--interval=2m", "f"}, "--interval given twice"},
         {{"check", "--fleet", "f", "--jobs", "2"}, "--jobs is for write"},

@@ -43,9 +43,13 @@ namespace fs = std::filesystem;
 
 const std::string Header = "range,scale,offset\n";
 
+// The folder's files but the program's hidden ones (the folder's lock).
 std::map<std::string, std::string> recordsIn(const fs::path& folder) {
     std::map<std::string, std::string> records;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (utf8(entry.path().filename()).starts_with('.')) {
+            continue;
+        }
         records[utf8(entry.path().filename())] = contentOf(entry.path());
     }
     return records;
@@ -137,7 +141,8 @@ TEST(Records, ASingleWriteLeavesItsRecordAndASummary) {
     EXPECT_EQ(summary.at("devices"), nlohmann::json::array({{{"device", "bench 7:A"},
                                                              {"host", device.hostText()},
                                                              {"outcome", "refused"},
-                                                             {"record", deviceName}}}));
+                                                             {"record", deviceName},
+                                                             {"sha256", sha256Hex(deviceText)}}}));
     expectRunFacts(summary, "Åsa Lind");
 }
 
@@ -238,6 +243,10 @@ TEST(Records, WrongUsageOfTheRecordOptions) {
         {"check", "--device", "d", file.path()},
         {"connect", "--host", "127.0.0.1", "--operator", "o"},
         {"write", "--fleet", fleet.path(), "--device", "d"},
+        // A signature is of a record: none without --records.
+        {"write", "--host", "127.0.0.1", "--sign-key", "k", file.path()},
+        {"verify", "--sign-key", "k", "r"},
+        {"verify", "--allowed-signers", "a"},
     };
     for (const auto& args : usages) {
         const ProgramRun run = runCli(args);

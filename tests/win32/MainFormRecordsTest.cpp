@@ -30,10 +30,13 @@ fs::path recordsFolder(const std::string& test) {
     return folder;
 }
 
+// The folder's records, not the program's hidden files (the folder's lock).
 std::vector<fs::path> recordsIn(const fs::path& folder) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        files.push_back(entry.path());
+        if (entry.path().filename().native().front() != L'.') {
+            files.push_back(entry.path());
+        }
     }
     return files;
 }

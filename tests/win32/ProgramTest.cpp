@@ -306,7 +306,10 @@ TEST(ProgramTest, KeepsTheRecordsItsCommandLineAsksFor) {
 
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(records)) {
-        files.push_back(entry.path());
+        // The folder's lock is the program's, not a record.
+        if (entry.path().filename().native().front() != L'.') {
+            files.push_back(entry.path());
+        }
     }
     ASSERT_EQ(files.size(), 1u);
     std::ifstream in(files.front(), std::ios::binary);

@@ -21,6 +21,7 @@ add_subdirectory(link)
 add_subdirectory(calibration)
 add_subdirectory(window)
 add_subdirectory(win32)
+add_subdirectory(records)
 add_subdirectory(cli)
 add_subdirectory(packaging)
 

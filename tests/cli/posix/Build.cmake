@@ -18,3 +18,8 @@ add_dependencies(cli-tests quorvix-meddling)
 # The library beside the copy of the program that runs under an account of
 # no one's (NoLoginName.cpp).
 target_compile_definitions(cli-tests PRIVATE QUORVIX_LIBRARY_PATH="$<TARGET_FILE:quorvix>")
+# Debian's OpenSSH signs and checks the records, one key held in its agent.
+target_compile_definitions(cli-tests PRIVATE
+    SSH_KEYGEN_PATH="/usr/bin/ssh-keygen"
+    SSH_AGENT_PATH="/usr/bin/ssh-agent"
+    SSH_ADD_PATH="/usr/bin/ssh-add")

@@ -22,4 +22,13 @@ add_dependencies(cli-tests another-library-beside-tarnwick-cli)
 target_sources(cli-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/AnotherLibrary.cpp)
 target_compile_definitions(cli-tests PRIVATE
     ANOTHER_LIBRARY_CLI_PATH="${anotherDir}/tarnwick-cli.exe")
+# Under Wine there is no Windows ssh-keygen: a Windows program in its place,
+# which tarnwick-cli.exe starts as it would start ssh-keygen.exe (the tests
+# name it in TARNWICK_SSH_KEYGEN), runs Debian's through device-leash.
+add_executable(ssh-keygen-bridge ${CMAKE_CURRENT_SOURCE_DIR}/windows/KeygenBridge.cpp)
+target_link_libraries(ssh-keygen-bridge PRIVATE tarnwick-test-support tarnwick-program-entry)
+target_compile_definitions(ssh-keygen-bridge PRIVATE LINUX_PROGRAM="/usr/bin/ssh-keygen")
+tarnwick_warnings(ssh-keygen-bridge)
+add_dependencies(cli-tests ssh-keygen-bridge)
+target_compile_definitions(cli-tests PRIVATE SSH_KEYGEN_PATH="$<TARGET_FILE:ssh-keygen-bridge>")
 tarnwick_add_windows_test(cli-tests)

@@ -1,5 +1,6 @@
 #include "ProcessRun.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <windows.h>
 
@@ -42,6 +43,10 @@ int runProcess(const std::string& program, const std::vector<std::string>& args,
     for (const std::string& arg : args) {
         command += L" " + quoted(wide(arg));
     }
+    // One start at a time: a child inherits every inheritable handle open at
+    // its start, so another thread's output files would stay open in it.
+    static std::mutex starting;
+    std::unique_lock startLock(starting);
     HANDLE outFile = outputs.out ? inheritable(*outputs.out) : GetStdHandle(STD_OUTPUT_HANDLE);
     HANDLE errFile = outputs.err ? inheritable(*outputs.err) : GetStdHandle(STD_ERROR_HANDLE);
     STARTUPINFOW startup{};
@@ -60,6 +65,7 @@ int runProcess(const std::string& program, const std::vector<std::string>& args,
     if (outputs.err) {
         CloseHandle(errFile);
     }
+    startLock.unlock();
     if (!started) {
         throw std::runtime_error("cannot start " + program + ": Windows error " +
                                  std::to_string(startError));
