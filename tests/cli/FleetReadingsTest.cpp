@@ -32,10 +32,13 @@ fs::path freshFolder(const std::string& name) {
     return folder;
 }
 
-// The records of a folder by kind and device name.
+// The records of a folder of one kind, by device name (one each here).
 std::map<std::string, nlohmann::json> recordsIn(const fs::path& folder, const std::string& kind) {
     std::map<std::string, nlohmann::json> records;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".json") {
+            continue; // the folder's lock
+        }
         nlohmann::json record = readJson(contentOf(entry.path()));
         if (record.at("record") == kind) {
             const auto name = record.at("device").get<std::string>();
