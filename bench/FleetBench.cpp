@@ -31,26 +31,6 @@ constexpr long DefaultDevices = 100;
 constexpr int Rounds = 3;
 constexpr int DeviceDelayMs = 5;
 
-// A folder of its own in the temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-        : path_(std::filesystem::temp_directory_path() /
-                ("tarnwick-bench-fleet-" + std::to_string(currentProcessId()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 int run(int argc, char** argv) {
     const long devices =
         countArgument(argc, argv, DefaultDevices, "tarnwick-bench-fleet [DEVICES]");
@@ -63,7 +43,7 @@ int run(int argc, char** argv) {
         hosts.push_back(sims.back()->hostText());
     }
 
-    TemporaryFolder folder;
+    const TemporaryFolder folder("tarnwick-bench-fleet");
     {
         std::ifstream sample(SAMPLE_FILE, std::ios::binary);
         std::ofstream(folder.path() / "sample.csv", std::ios::binary) << sample.rdbuf();

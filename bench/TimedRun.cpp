@@ -21,4 +21,15 @@ double timedRun(std::vector<std::string> args) {
     return elapsed.count();
 }
 
+TemporaryFolder::TemporaryFolder(const std::string& prefix)
+    : path_(std::filesystem::temp_directory_path() /
+            (prefix + "-" + std::to_string(currentProcessId()))) {
+    std::filesystem::create_directories(path_);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
 } // namespace tarnwick::bench

@@ -57,6 +57,18 @@ unsigned numberIn(const RuleRow& rule, const std::string& text) {
     return value;
 }
 
+// Whether the line has OTHER, or one of the options "a|b" names.
+bool hasOneOf(const CommandLine& line, std::string_view others) {
+    for (std::size_t start = 0; start <= others.size();) {
+        const std::size_t end = std::min(others.find('|', start), others.size());
+        if (line.has(others.substr(start, end - start))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 void check(const RuleRow& rule, const CommandRow& command, const CommandLine& line) {
     const auto broken = [&](std::string text) {
         throw UsageError(rule.message.empty() ? std::move(text) : std::string(rule.message));
@@ -64,7 +76,7 @@ void check(const RuleRow& rule, const CommandRow& command, const CommandLine& li
     const bool given = line.has(rule.option);
     switch (rule.kind) {
     case RuleKind::Needs:
-        if (given && !line.has(rule.other)) {
+        if (given && !hasOneOf(line, rule.other)) {
             broken(dashed(rule.option) + " is for " + dashed(rule.other));
         }
         break;

@@ -3,6 +3,7 @@
 #include "DeviceCalls.h"
 #include "DeviceName.h"
 #include "Files.h"
+#include "FitRun.h"
 #include "PrintableText.h"
 #include "QuorvixCodes.h"
 #include "RangeTable.h"
@@ -36,8 +37,9 @@ bool hasControl(std::string_view text) {
 // and hosts, and each calibration file read and converted once.
 class FleetRows {
 public:
-    explicit FleetRows(const std::string& path)
-        : fleet_{path, {}, {}} {}
+    FleetRows(const std::string& path, const std::optional<std::string>& tolerances)
+        : fleet_{path, {}, {}}
+        , tolerances_(tolerances) {}
 
     // The header: "device,host,file", then the optional columns.
     void header(const std::vector<std::string_view>& fields, int lineNumber) {
@@ -47,15 +49,17 @@ public:
         if (fields.size() < 3 || fields[0] != "device" || fields[1] != "host" ||
             fields[2] != "file") {
             fail("the first line must be the header \"" + std::string(FleetHeader) +
-                 "\", optionally followed by the columns references and interval");
+                 "\", optionally followed by the columns " + std::string(OptionalColumns));
         }
         for (std::size_t i = 3; i < fields.size(); ++i) {
-            std::optional<std::size_t>* column = fields[i] == "references" ? &referencesColumn_
-                                                 : fields[i] == "interval" ? &intervalColumn_
-                                                                           : nullptr;
+            std::optional<std::size_t>* column = fields[i] == "references"  ? &referencesColumn_
+                                                 : fields[i] == "interval"  ? &intervalColumn_
+                                                 : fields[i] == "readings"  ? &readingsColumn_
+                                                 : fields[i] == "in-device" ? &inDeviceColumn_
+                                                                            : nullptr;
             if (column == nullptr) {
                 fail("unknown column \"" + std::string(fields[i]) +
-                     "\"; after device,host,file come references and interval");
+                     "\"; after device,host,file come " + std::string(OptionalColumns));
             }
             if (*column) {
                 fail("the column " + std::string(fields[i]) + " given twice");
@@ -67,6 +71,14 @@ public:
             headerText_ += (headerText_.empty() ? "" : ",") + std::string(field);
         }
         columns_ = fields.size();
+        if (readingsColumn_.has_value() != inDeviceColumn_.has_value()) {
+            fail("the columns readings and in-device go together: a sheet is fitted through the "
+                 "constants it was taken through");
+        }
+        if (tolerances_ && !readingsColumn_) {
+            fail("--tolerances is for the devices' readings, and this fleet file has no readings "
+                 "column");
+        }
     }
 
     void add(const std::vector<std::string_view>& row, int lineNumber) {
@@ -141,6 +153,7 @@ public:
             known = calibrations_.emplace(file, std::move(read)).first;
         }
         FleetDevice device = known->second;
+        sheetOf_.push_back(sheet(row, name, lineNumber, fail));
         device.name = name;
         device.host = host;
         device.file = file;
@@ -150,8 +163,10 @@ public:
         fleet_.devices.push_back(std::move(device));
     }
 
-    // Once every row is read: no two hosts that reach one device.
+    // Once every row is read: every sheet fitted, and no two hosts that
+    // reach one device.
     Fleet take() {
+        fitSheets();
         std::vector<std::string> hosts;
         for (const FleetDevice& device : fleet_.devices) {
             hosts.push_back(device.host);
@@ -168,14 +183,109 @@ public:
     }
 
 private:
+    static constexpr std::string_view OptionalColumns =
+        "references, interval, readings and in-device";
+
+    // A sheet and its constants in place, fitted once however many devices
+    // share them; the first device and line that named them, for a fault.
+    struct SheetFit {
+        FitFiles files;
+        std::string device;
+        int line = 0;
+        std::optional<std::string> calibration;
+        std::optional<std::string> fault;
+    };
+
+    // The device's sheet, to be fitted once every row is read: its index in
+    // sheets_, or none when its readings cell is empty.
+    template <typename Fail>
+    std::optional<std::size_t> sheet(const std::vector<std::string_view>& row,
+                                     const std::string& name, int lineNumber, const Fail& fail) {
+        if (!readingsColumn_) {
+            return std::nullopt;
+        }
+        const std::string_view readings = row[*readingsColumn_];
+        const std::string_view inDevice = row[*inDeviceColumn_];
+        if (readings.empty() != inDevice.empty()) {
+            fail(readings.empty() ? "in-device is given without readings"
+                                  : "readings are given without in-device: the constants the "
+                                    "readings were taken through");
+        }
+        if (readings.empty()) {
+            return std::nullopt;
+        }
+        for (const std::string_view cell : {readings, inDevice}) {
+            if (hasControl(cell)) {
+                fail("the file \"" + std::string(cell) + "\" holds a control character");
+            }
+        }
+        FitFiles files{platform::pathBeside(fleet_.path, std::string(readings)),
+                       platform::pathBeside(fleet_.path, std::string(inDevice)), tolerances_};
+        std::string key = files.readings;
+        key.push_back('\0');
+        key += files.inDevice;
+        const auto [known, added] = sheetIndex_.emplace(key, sheets_.size());
+        if (added) {
+            sheets_.push_back({std::move(files), name, lineNumber, {}, {}});
+        }
+        return known->second;
+    }
+
+    // Every sheet fitted, on as many threads as the machine has: the exact
+    // fit takes a millisecond or two a device, which a fleet of hundreds
+    // would otherwise wait for before its first device. A fault is that of
+    // the first line that names a bad sheet.
+    void fitSheets() {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i = next.fetch_add(1); i < sheets_.size(); i = next.fetch_add(1)) {
+                SheetFit& sheet = sheets_[i];
+                try {
+                    sheet.calibration = FitRun(sheet.files).recordJson();
+                } catch (const MessageError& error) {
+                    sheet.fault = error.message();
+                }
+            }
+        };
+        const std::size_t threads = std::min<std::size_t>(
+            std::max(std::thread::hardware_concurrency(), 1u), sheets_.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < threads; ++i) {
+            workers.emplace_back(work);
+        }
+        work();
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        // Sheets are numbered in the order their first lines came.
+        for (const SheetFit& sheet : sheets_) {
+            if (sheet.fault) {
+                throw CalibrationFileError(fleet_.path, sheet.line,
+                                           "device " + sheet.device + ": " + *sheet.fault);
+            }
+        }
+        for (std::size_t i = 0; i < fleet_.devices.size(); ++i) {
+            if (sheetOf_[i]) {
+                fleet_.devices[i].calibration = sheets_[*sheetOf_[i]].calibration;
+            }
+        }
+    }
+
     Fleet fleet_;
+    std::optional<std::string> tolerances_;
     std::size_t columns_ = 3;
     std::string headerText_{FleetHeader};
     std::optional<std::size_t> referencesColumn_;
     std::optional<std::size_t> intervalColumn_;
+    std::optional<std::size_t> readingsColumn_;
+    std::optional<std::size_t> inDeviceColumn_;
     std::map<std::string, int, std::less<>> nameLines_;
     std::map<std::string, int, std::less<>> hostLines_;
     std::map<std::string, FleetDevice, std::less<>> calibrations_;
+    std::vector<SheetFit> sheets_;
+    std::map<std::string, std::size_t, std::less<>> sheetIndex_;
+    // Per device, in the fleet file's order: its sheet in sheets_.
+    std::vector<std::optional<std::size_t>> sheetOf_;
 };
 
 std::string fleetFileContent(const std::string& path) {
@@ -207,8 +317,8 @@ DeviceResult writeDevice(const FleetDevice& device, const DeviceLibrary& library
 
 } // namespace
 
-Fleet readFleet(const std::string& path) {
-    FleetRows rows(path);
+Fleet readFleet(const std::string& path, const std::optional<std::string>& tolerances) {
+    FleetRows rows(path, tolerances);
     const std::string content = fleetFileContent(path);
     readCsvRows(
         content, path, FleetHeader, "devices",

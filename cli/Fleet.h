@@ -2,10 +2,13 @@
 // CSV with the header "device,host,file": a name of the device's own, its
 // address as --host takes it and its calibration file, relative to the fleet
 // file's folder. After these, the columns "references" (ids of the
-// references file, separated by ';') and "interval" (as --interval takes it)
-// may follow in any order, each cell of them empty or not. The whole fleet and every calibration
-// file are checked before any device is touched; then each device gets one connection, its ranges
-// in range order, a few devices at a time.
+// references file, separated by ';'), "interval" (as --interval takes it),
+// "readings" (the device's as-found sheet) and "in-device" (the constants the
+// sheet was taken through), the last two relative to the fleet file's folder,
+// may follow in any order, each cell of them empty or not. The whole fleet,
+// every calibration file and every sheet's fit are checked before any device
+// is touched; then each device gets one connection, its ranges in range order,
+// a few devices at a time.
 #pragma once
 
 #include "CalibrationFile.h"
@@ -35,6 +38,8 @@ struct FleetDevice {
     // Its own cells of the "references" and "interval" columns.
     std::vector<std::string> references;
     std::optional<Interval> interval;
+    // With a sheet of readings: its fit, as the record's "calibration" object.
+    std::optional<std::string> calibration;
 };
 
 struct Fleet {
@@ -44,10 +49,11 @@ struct Fleet {
     std::string sha256;
 };
 
-// Reads the fleet file and every calibration file it names, and converts every
-// entry. Throws CalibrationFileError naming the fleet file and its line; for a
-// bad calibration file, its own file and line follow.
-Fleet readFleet(const std::string& path);
+// Reads the fleet file and every calibration file it names, converts every
+// entry, and fits every sheet of readings, decided under `tolerances` when
+// given. Throws CalibrationFileError naming the fleet file and its line; for a
+// bad calibration file or sheet, its own file and line follow.
+Fleet readFleet(const std::string& path, const std::optional<std::string>& tolerances = {});
 
 struct DeviceResult {
     const FleetDevice* device = nullptr;

@@ -29,6 +29,7 @@ Report deviceReport(const DeviceResult& result, const RecordFacts& runFacts,
     report.time = utcText(result.started);
     report.rows = device.rows;
     report.values = device.values;
+    report.calibration = device.calibration;
     report.connection = result.connection;
     if (!result.connection.connected()) {
         report.outcome = Outcome::ConnectFailed;
@@ -57,7 +58,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                     const Invocation& invocation) {
     Fleet fleet;
     try {
-        fleet = readFleet(path);
+        fleet = readFleet(path, invocation.tolerances);
     } catch (const CalibrationFileError& error) {
         say(printableText(error.message()) +
             (command == "write" ? "; nothing was sent to any device" : ""));

@@ -33,12 +33,15 @@ constexpr std::array WriteRules = {
     RuleRow{RuleKind::Range, "jobs", "", "", 1, 64},
     RuleRow{RuleKind::Required, "host", "fleet", ""},
     RuleRow{RuleKind::Needs, "in-device", "readings",
-            "--in-device and --tolerances go with --readings"},
-    RuleRow{RuleKind::Needs, "tolerances", "readings",
-            "--in-device and --tolerances go with --readings"},
+            "--in-device goes with --readings; a fleet file gives each device's in its in-device "
+            "column"},
+    RuleRow{RuleKind::Needs, "tolerances", "readings|fleet",
+            "--tolerances goes with --readings or --fleet"},
     RuleRow{RuleKind::Needs, "readings", "in-device",
             "--readings needs --in-device FILE: the constants the readings were taken through"},
-    RuleRow{RuleKind::Excludes, "readings", "fleet", "--readings is for a single device"},
+    RuleRow{RuleKind::Excludes, "readings", "fleet",
+            "--readings is for a single device; a fleet file gives each device's in its readings "
+            "column"},
     RuleRow{RuleKind::Needs, "sign-key", "records", "--sign-key signs records: give --records DIR"},
 };
 
@@ -73,7 +76,7 @@ constexpr std::array Commands = {
                "[--json] [--readings READINGS --in-device FILE [--tolerances FILE]] FILE\n"
                "--fleet FLEET [--jobs N] [--retry SUMMARY] [--operator NAME] [--records DIR "
                "[--sign-key KEY]] "
-               "[CONDITIONS]",
+               "[CONDITIONS] [--tolerances FILE]",
                "check FILE as a whole, then connect to the device at ADDRESS,\n"
                "write the file's ranges in range order and disconnect; every\n"
                "range is tried even after one fails; the last line is the\n"
@@ -130,7 +133,8 @@ constexpr std::array Options = {
     OptionRow{"fleet", 0, "FLEET",
               "the fleet file: CSV with the header \"device,host,file\",\n"
               "one device a row: its own name, its address and its\n"
-              "calibration file (relative to the fleet file's folder)",
+              "calibration file (relative to the fleet file's folder); the\n"
+              "columns references, interval, readings and in-device may follow",
               "check write"},
     OptionRow{"jobs", 'j', "N",
               "with --fleet: how many devices are written at a time,\n1 to 64 (4)", "write"},
@@ -157,7 +161,8 @@ constexpr std::array Options = {
     OptionRow{"tolerances", 0, "FILE",
               "CSV with the header\n"
               "\"range,ofReading,ofFullScale,absolute,uncertainty,rule\":\n"
-              "each range's limit and its rule, simple or guard-band",
+              "each range's limit and its rule, simple or guard-band;\n"
+              "with write --fleet, for every device's readings column",
               "fit write record"},
     OptionRow{"as-left", 0, "READINGS",
               "the readings file whose as-left points, taken after the\n"

@@ -18,7 +18,7 @@ struct Invocation;
 
 // A rule between a command's options, checked after the options are read.
 enum class RuleKind {
-    Needs,    // OPTION only with OTHER
+    Needs,    // OPTION only with OTHER (or one of OTHERS, as "a|b")
     Excludes, // not OPTION with OTHER
     Required, // OPTION must be given, unless OTHER is
     Replaces, // OPTION stands for all of the command's operands

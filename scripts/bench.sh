@@ -63,6 +63,7 @@ run "$build/bench/tarnwick-bench-memory" "$updates"
 run "$build/bench/startup/tarnwick-bench-startup" "$rounds"
 run "$build/bench/tarnwick-bench-cli" "$devices"
 run "$build/bench/tarnwick-bench-fleet" "$fleet"
+run "$build/bench/tarnwick-bench-fleet-readings" "$fleet"
 run "$build/bench/tarnwick-bench-fit" "$fits"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)

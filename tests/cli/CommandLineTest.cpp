@@ -121,7 +121,13 @@ TEST(CommandLine, EveryRuleNamesOptionsItsCommandTakes) {
         for (const RuleRow& rule : command.rules) {
             SCOPED_TRACE(std::string(command.name) + " --" + std::string(rule.option));
             EXPECT_TRUE(takes(command.name, rule.option));
-            EXPECT_TRUE(rule.other.empty() || takes(command.name, rule.other)) << rule.other;
+            // "a|b": either of the two.
+            for (std::size_t start = 0; !rule.other.empty() && start <= rule.other.size();) {
+                const std::size_t end = std::min(rule.other.find('|', start), rule.other.size());
+                EXPECT_TRUE(takes(command.name, rule.other.substr(start, end - start)))
+                    << rule.other;
+                start = end + 1;
+            }
             if (rule.kind == RuleKind::Range) {
                 // The option's help states the range the rule holds it to.
                 const std::string range =

@@ -3,7 +3,7 @@ gtest_discover_tests(cli-tests DISCOVERY_MODE PRE_TEST)
 # Every record and compare report the suites leave, checked against the
 # schema; the tests that make them run first and the check fails on an empty
 # folder.
-add_test(NAME cli-records-made COMMAND cli-tests --gtest_filter=Records.*:Compare.*:AnotherLibrary.*:Calibrations.*)
+add_test(NAME cli-records-made COMMAND cli-tests --gtest_filter=Records.*:Compare.*:AnotherLibrary.*:Calibrations.*:FleetReadings.*:CalibrationDay.*)
 set_tests_properties(cli-records-made PROPERTIES FIXTURES_SETUP cli-records)
 add_test(NAME cli-records-schema
          COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/check-records.py
