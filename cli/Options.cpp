@@ -101,8 +101,8 @@ constexpr std::array Commands = {
                "within DAYS; no device",
                "DIR", DueRules, runDue},
     CommandRow{"record",
-               "--as-left READINGS --device NAME --records DIR [--operator NAME]\n"
-               "      [--tolerances FILE] [--json]",
+               "--as-left READINGS --device NAME --records DIR [--operator NAME] "
+               "[--tolerances FILE] [--json]",
                "file the as-left points of READINGS, taken after a write, as a new\n"
                "record in DIR that names the device's latest record by its SHA-256,\n"
                "with each point's and range's decision; the tolerances are those\n"
@@ -453,6 +453,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
+namespace {
+
+// A usage line broken before a word that would pass the 80th column, the
+// rest indented by `indent` under the command's first operand.
+std::string wrapped(const std::string& line, std::size_t indent) {
+    constexpr std::size_t Width = 79 - 7;
+    std::string out;
+    std::size_t start = 0;
+    std::size_t width = Width;
+    while (line.size() - start > width) {
+        const std::size_t space = line.rfind(' ', start + width);
+        if (space == std::string::npos || space <= start) {
+            break;
+        }
+        out += line.substr(start, space - start) + "\n" + std::string(indent, ' ');
+        start = space + 1;
+        width = Width + 7 - indent;
+    }
+    return out + line.substr(start);
+}
+
+} // namespace
+
 std::string helpText() {
     std::string text;
     for (const CommandRow& command : Commands) {
@@ -460,8 +483,11 @@ std::string helpText() {
         while (!synopses.empty()) {
             const std::size_t end = synopses.find('\n');
             text += text.empty() ? "Usage: " : "       ";
-            text += "tarnwick-cli " + std::string(command.name) + " " +
-                    std::string(synopses.substr(0, end)) + "\n";
+            text +=
+                wrapped("tarnwick-cli " + std::string(command.name) + " " +
+                            std::string(synopses.substr(0, end)),
+                        7 + std::string_view("tarnwick-cli ").size() + command.name.size() + 1) +
+                "\n";
             synopses =
                 end == std::string_view::npos ? std::string_view() : synopses.substr(end + 1);
         }
