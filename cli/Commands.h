@@ -112,5 +112,7 @@ void takeReadings(const CommandLine& line, Invocation& invocation);
 void fitIntoReport(Report& report, const Invocation& invocation);
 // record --as-left: the as-left readings filed as a record of their own.
 int runAsLeft(const Invocation& invocation);
+// report RECORD-OR-FOLDER...: certificates, fleet page and histories as HTML.
+int runReport(const Invocation& invocation);
 
 } // namespace tarnwick

@@ -43,6 +43,8 @@ test_packages=(
     mmdebstrap qemu-system-x86 e2fsprogs
     # The command line's records checked against their JSON Schema.
     python3-jsonschema
+    # The report's HTML rendered, printed to PDF and read back, and validated.
+    chromium poppler-utils tidy
 )
 
 case "${1:-test}" in
