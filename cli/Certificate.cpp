@@ -251,7 +251,8 @@ std::string certificate(const CertificateRecord& record, const ReportSetting& se
         html += "<p>Signed: the signature is " + htmlEscaped(*record.signatureFile) +
                 ", beside the record; signer " + given(record.signer) + ".</p>\n";
     } else {
-        html += "<p>Signature: " + std::string(NotGiven) + "</p>\n";
+        html += "<p>Signature: " + std::string(NotGiven) +
+                "; to be signed by hand on the lines below.</p>\n";
     }
     html += "<div class=\"sign\"><p>Calibrated by: " + given(record.operatorName) +
             "</p><p>Authorised by: " + given(setting.lab.authorisedBy) +
@@ -319,7 +320,7 @@ std::string chart(const std::string& title, const std::string& unit,
     for (int i = 0; i <= 4; ++i) {
         const double v = v0 + (v1 - v0) * i / 4;
         svg += "<text x=\"" + n(Left - 4) + "\" y=\"" + n(y(v) + 4) + "\" text-anchor=\"end\">" +
-               numberText(v, 7) + "</text>\n";
+               numberText(v, 6) + "</text>\n";
         const double t = t0 + (t1 - t0) * i / 4;
         svg += "<text x=\"" + n(x(t)) + "\" y=\"" + n(Height - Bottom + 14) +
                "\" text-anchor=\"middle\">" + dateOfSeconds(t) + "</text>\n";
