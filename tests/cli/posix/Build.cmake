@@ -18,3 +18,7 @@ add_dependencies(cli-tests quorvix-meddling)
 # The library beside the copy of the program that runs under an account of
 # no one's (NoLoginName.cpp).
 target_compile_definitions(cli-tests PRIVATE QUORVIX_LIBRARY_PATH="$<TARGET_FILE:quorvix>")
+# The report's HTML in a real browser and its PDF read back: the same bytes on
+# every system, so on Linux only (Chromium, poppler-utils and tidy from
+# scripts/setup-deps.sh test).
+target_sources(cli-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/posix/ReportBrowserTest.cpp)
