@@ -79,8 +79,10 @@ std::string numberText(double value, int precision = 0) {
     return std::string(buffer, result.ptr);
 }
 
+// An error or a limit worked out in doubles: six digits, never an exponent
+// for the millivolts a calibration deals in.
 std::string optionalNumber(const std::optional<double>& value) {
-    return value ? numberText(*value) : std::string(NotGiven);
+    return value ? numberText(*value, 6) : std::string(NotGiven);
 }
 
 std::string rangeLabel(std::int32_t range) {
@@ -363,9 +365,9 @@ std::string valuesText(const RecordRange& range) {
 }
 
 std::string history(const std::string& name, const std::vector<const CertificateRecord*>& records) {
-    std::string html = "<section class=\"history\" id=\"history-" +
-                       htmlEscaped(certificateNumber(records.back()->sha256)) +
-                       "\">\n<h1>History of " + htmlEscaped(name) + "</h1>\n";
+    const std::string id = "history-" + certificateNumber(records.back()->sha256);
+    std::string html = "<section class=\"history\" id=\"" + id + "\">\n<h1>History of " +
+                       htmlEscaped(name) + "</h1>\n";
     html += "<table><tr><th>calibrated (UTC)</th><th>certificate</th><th>outcome</th>"
             "<th>record</th></tr>\n";
     for (const CertificateRecord* record : records) {
@@ -427,7 +429,8 @@ std::string history(const std::string& name, const std::vector<const Certificate
             continue;
         }
         const std::string label = "range " + std::to_string(range) + " (" + rangeLabel(range) + ")";
-        html += "<h2>" + htmlEscaped(label) + "</h2>\n";
+        html += "<h2 id=\"" + id + "-range-" + std::to_string(range) + "\">" + htmlEscaped(label) +
+                "</h2>\n";
         if (!scales.empty()) {
             html += chart("Scale written, " + label, "scale (V/V)", scales);
             html += chart("Offset written, " + label, "offset (V)", offsets);
