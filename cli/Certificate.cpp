@@ -152,12 +152,13 @@ std::string readingsTable(const CertificateReadings& readings, const std::string
     return html + "</table>\n";
 }
 
-std::string certificate(const CertificateRecord& record, const ReportSetting& setting,
-                        const std::string& pageName) {
+// Appends the certificate of `record` to `html`.
+void certificate(std::string& html, const CertificateRecord& record, const ReportSetting& setting,
+                 const std::string& pageName) {
     const LabProfile& lab = setting.lab;
     const DeviceRecord& device = record.device;
     const std::string number = certificateNumber(record.sha256);
-    std::string html =
+    html +=
         "<section class=\"certificate\" id=\"" + number + "\" style=\"page: " + pageName + "\">\n";
     if (!writtenInFull(record)) {
         html += "<p class=\"notice\">Not written in full: this record's command was " +
@@ -260,7 +261,6 @@ std::string certificate(const CertificateRecord& record, const ReportSetting& se
             "</p><p>Authorised by: " + given(setting.lab.authorisedBy) +
             "</p><p>Signature</p><p>Date</p></div>\n";
     html += "<p class=\"end\">End of certificate " + number + "</p>\n</section>\n";
-    return html;
 }
 
 struct ChartPoint {
@@ -545,8 +545,11 @@ std::string fleetPage(const ReportRecords& report, const std::vector<DeviceGroup
 } // namespace
 
 std::string htmlEscaped(std::string_view text) {
+    if (text.find_first_of("&<>\"'") == std::string_view::npos) {
+        return std::string(text);
+    }
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 16);
     for (const char c : text) {
         switch (c) {
         case '&':
@@ -608,25 +611,28 @@ std::string reportHtml(const ReportRecords& report, const ReportSetting& setting
                  "\"; font-family: sans-serif; font-size: "
                  "8pt; } }\n";
     }
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<title>Calibration certificates</title>\n<style>" +
-                       style + "</style>\n</head>\n<body>\n";
+    std::string html;
+    // A certificate is some 16 KiB.
+    html.reserve(style.size() + 20000 * (report.records.size() + 1));
+    html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>Calibration certificates</title>\n<style>" +
+            style + "</style>\n</head>\n<body>\n";
     if (devices.size() > 1) {
         html += fleetPage(report, devices, setting);
     }
     index = 0;
     for (const DeviceGroup& device : devices) {
         for (const CertificateRecord* record : device.records) {
-            html +=
-                certificate(*record, setting,
-                            pageNames[static_cast<std::size_t>(record - report.records.data())]);
+            certificate(html, *record, setting,
+                        pageNames[static_cast<std::size_t>(record - report.records.data())]);
             ++index;
         }
         if (device.records.size() > 1) {
             html += history(device.name, device.records);
         }
     }
-    return html + "</body>\n</html>\n";
+    html += "</body>\n</html>\n";
+    return html;
 }
 
 std::string historyCsv(const ReportRecords& report) {

@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <set>
 
 namespace tarnwick {
 
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 // A lab's profile is a few lines; anything longer is not one.
 constexpr std::size_t LabFileLimit = 64 * 1024;
@@ -45,69 +45,103 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<std::string> text(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
+// One scalar of a record, its value taken by its kind.
+struct Scalar {
+    std::string_view path;
+    const std::vector<std::size_t>& indices;
+    std::optional<std::string_view> text; // a string's
+    std::optional<double> number;
+    std::optional<bool> boolean;
 
-std::optional<double> number(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_number()) {
-        return std::nullopt;
+    std::optional<std::string> owned() const {
+        return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
     }
-    return it->get<double>();
-}
+};
 
-std::optional<std::string> toleranceText(const Json& range) {
-    const auto it = range.find("tolerance");
-    if (it == range.end() || !it->is_object()) {
-        return std::nullopt;
-    }
-    const Json& tolerance = *it;
-    return text(tolerance, "ofReading").value_or("?") + " % of reading + " +
-           text(tolerance, "ofFullScale").value_or("?") + " % of full scale + " +
-           text(tolerance, "absolute").value_or("?") +
-           " V (U = " + text(tolerance, "uncertainty").value_or("?") + " V)";
-}
-
-std::optional<std::string> ruleOf(const Json& range) {
-    const auto it = range.find("tolerance");
-    return it == range.end() || !it->is_object() ? std::nullopt : text(*it, "rule");
-}
-
-// The ranges of a calibration object or an as-left record; `errorField` is
-// the point's error as found or as left.
-std::vector<CertificateReadings> readingsOf(const Json& ranges, const char* errorField) {
-    std::vector<CertificateReadings> list;
-    if (!ranges.is_array()) {
-        return list;
-    }
-    for (const Json& range : ranges) {
-        if (!range.is_object()) {
-            continue;
+Scalar scalarOf(const RecordScalar& value) {
+    Scalar scalar{value.path, value.indices, std::nullopt, std::nullopt, std::nullopt};
+    switch (value.kind) {
+    case RecordScalar::Kind::String:
+        scalar.text = value.text;
+        break;
+    case RecordScalar::Kind::Number: {
+        double number = 0;
+        const auto [end, error] =
+            std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
+        if (error == std::errc() && end == value.text.data() + value.text.size()) {
+            scalar.number = number;
         }
-        CertificateReadings readings;
-        readings.range = range.value("range", 0);
-        readings.tolerance = toleranceText(range);
-        readings.rule = ruleOf(range);
-        readings.decision = text(range, "decision");
-        const auto points = range.find("points");
-        if (points != range.end() && points->is_array()) {
-            for (const Json& point : *points) {
-                if (point.is_object()) {
-                    readings.points.push_back({text(point, "reference").value_or(""),
-                                               text(point, "reading").value_or(""),
-                                               number(point, errorField), number(point, "limit"),
-                                               text(point, "decision")});
-                }
-            }
-        }
-        list.push_back(std::move(readings));
+        break;
     }
-    return list;
+    case RecordScalar::Kind::Boolean:
+        scalar.boolean = value.text == "true";
+        break;
+    case RecordScalar::Kind::Null:
+        break;
+    }
+    return scalar;
+}
+
+template <typename T> T& at(std::vector<T>& list, std::size_t index) {
+    if (list.size() <= index) {
+        list.resize(index + 1);
+    }
+    return list[index];
+}
+
+// A range's tolerance as its record holds it, in parts until the end.
+struct TolerancePart {
+    std::optional<std::string> ofReading, ofFullScale, absolute, uncertainty;
+};
+
+// Takes a range's readings field at `rest` (after "ranges.*.") into `list`;
+// `errorField` names the point's error: as found or as left.
+void takeReadings(std::vector<CertificateReadings>& list, std::vector<TolerancePart>& tolerances,
+                  std::string_view rest, const Scalar& value, std::string_view errorField) {
+    CertificateReadings& readings = at(list, value.indices[0]);
+    TolerancePart& tolerance = at(tolerances, value.indices[0]);
+    if (rest == "range" && value.number) {
+        readings.range = static_cast<std::int32_t>(*value.number);
+    } else if (rest == "decision") {
+        readings.decision = value.owned();
+    } else if (rest == "tolerance.ofReading") {
+        tolerance.ofReading = value.owned();
+    } else if (rest == "tolerance.ofFullScale") {
+        tolerance.ofFullScale = value.owned();
+    } else if (rest == "tolerance.absolute") {
+        tolerance.absolute = value.owned();
+    } else if (rest == "tolerance.uncertainty") {
+        tolerance.uncertainty = value.owned();
+    } else if (rest == "tolerance.rule") {
+        readings.rule = value.owned();
+    } else if (rest.starts_with("points.*.") && value.indices.size() == 2) {
+        CertificatePoint& point = at(readings.points, value.indices[1]);
+        const std::string_view field = rest.substr(9);
+        if (field == "reference") {
+            point.reference = value.text.value_or("");
+        } else if (field == "reading") {
+            point.reading = value.text.value_or("");
+        } else if (field == errorField) {
+            point.error = value.number;
+        } else if (field == "limit") {
+            point.limit = value.number;
+        } else if (field == "decision") {
+            point.decision = value.owned();
+        }
+    }
+}
+
+void finishTolerances(std::vector<CertificateReadings>& list,
+                      const std::vector<TolerancePart>& tolerances) {
+    for (std::size_t i = 0; i < list.size() && i < tolerances.size(); ++i) {
+        const TolerancePart& part = tolerances[i];
+        if (part.ofReading || list[i].rule) {
+            list[i].tolerance = part.ofReading.value_or("?") + " % of reading + " +
+                                part.ofFullScale.value_or("?") + " % of full scale + " +
+                                part.absolute.value_or("?") +
+                                " V (U = " + part.uncertainty.value_or("?") + " V)";
+        }
+    }
 }
 
 fs::path pathOf(const std::string& utf8) {
@@ -119,51 +153,49 @@ std::string utf8Of(const fs::path& path) {
     return std::string(name.begin(), name.end());
 }
 
-CertificateRecord certificateOf(DeviceRecord device, const std::string& bytes, const Json& json) {
-    CertificateRecord record;
-    record.device = std::move(device);
-    record.sha256 = sha256Hex(bytes);
-    record.version = text(json, "version");
-    record.operatorName = text(json, "operator");
-    record.machine = text(json, "machine");
-    record.endTime = text(json, "endTime");
-    record.calibrationFile = text(json, "file");
-    record.fileSha256 = text(json, "fileSha256");
-    record.deviceOutcome = text(json, "deviceOutcome");
-    record.temperature = text(json, "temperature");
-    record.humidity = text(json, "humidity");
-    record.interval = text(json, "interval");
-    record.signer = text(json, "signer");
-    const auto library = json.find("library");
-    if (library != json.end() && library->is_object()) {
-        record.libraryPath = text(*library, "path");
-        record.librarySha256 = text(*library, "sha256");
-        const auto standIn = library->find("standIn");
-        if (standIn != library->end() && standIn->is_boolean()) {
-            record.libraryStandIn = standIn->get<bool>();
+// What a device record shows beyond what compare reads, scalar by scalar.
+void takeDeviceField(CertificateRecord& record, std::vector<TolerancePart>& tolerances,
+                     const Scalar& value) {
+    using Field = std::optional<std::string> CertificateRecord::*;
+    static const std::map<std::string_view, Field> texts = {
+        {"version", &CertificateRecord::version},
+        {"operator", &CertificateRecord::operatorName},
+        {"machine", &CertificateRecord::machine},
+        {"endTime", &CertificateRecord::endTime},
+        {"file", &CertificateRecord::calibrationFile},
+        {"fileSha256", &CertificateRecord::fileSha256},
+        {"deviceOutcome", &CertificateRecord::deviceOutcome},
+        {"temperature", &CertificateRecord::temperature},
+        {"humidity", &CertificateRecord::humidity},
+        {"interval", &CertificateRecord::interval},
+        {"signer", &CertificateRecord::signer},
+        {"library.path", &CertificateRecord::libraryPath},
+        {"library.sha256", &CertificateRecord::librarySha256},
+    };
+    const std::string_view path = value.path;
+    if (value.indices.empty()) {
+        const auto field = texts.find(path);
+        if (field != texts.end()) {
+            record.*(field->second) = value.owned();
+        } else if (path == "library.standIn") {
+            record.libraryStandIn = value.boolean;
         }
+        return;
     }
-    const auto references = json.find("references");
-    if (references != json.end() && references->is_array()) {
-        for (const Json& reference : *references) {
-            if (reference.is_object()) {
-                record.references.push_back({text(reference, "id").value_or(""),
-                                             text(reference, "description").value_or(""),
-                                             text(reference, "certificate").value_or(""),
-                                             text(reference, "due").value_or("")});
-            }
+    if (path.starts_with("references.*.")) {
+        CertificateReference& reference = at(record.references, value.indices[0]);
+        const std::string_view field = path.substr(13);
+        std::string* slot = field == "id"            ? &reference.id
+                            : field == "description" ? &reference.description
+                            : field == "certificate" ? &reference.certificate
+                            : field == "due"         ? &reference.due
+                                                     : nullptr;
+        if (slot != nullptr) {
+            *slot = value.text.value_or("");
         }
+    } else if (path.starts_with("calibration.ranges.*.")) {
+        takeReadings(record.asFound, tolerances, path.substr(21), value, "errorBefore");
     }
-    const auto calibration = json.find("calibration");
-    if (calibration != json.end() && calibration->is_object() && calibration->contains("ranges")) {
-        record.asFound = readingsOf((*calibration)["ranges"], "errorBefore");
-    }
-    const fs::path signature = pathOf(record.device.file + ".sig");
-    std::error_code error;
-    if (fs::is_regular_file(signature, error)) {
-        record.signatureFile = utf8Of(signature.filename());
-    }
-    return record;
 }
 
 struct AsLeft {
@@ -183,28 +215,53 @@ void readOne(const std::string& path, std::vector<CertificateRecord>& records,
     } catch (const CalibrationFileError& error) {
         throw RecordError(path, 0, 0, error.reason());
     }
-    Record record = parseRecord(bytes, path);
-    if (record.kind != "device" && record.kind != "as-left") {
-        return;
-    }
-    // parseRecord has read it strictly; this is the same text again.
-    const Json json = Json::parse(bytes);
+    // The kind is known only once the record is read: its scalars are taken
+    // both ways, and the kind's own kept.
+    CertificateRecord certificate;
+    std::vector<TolerancePart> found;
+    AsLeft left{path, "", {}};
+    std::optional<std::string> sha;
+    std::vector<TolerancePart> leftTolerances;
+    Record record = parseRecord(bytes, path, [&](const RecordScalar& scalar) {
+        const Scalar value = scalarOf(scalar);
+        takeDeviceField(certificate, found, value);
+        if (value.path == "time") {
+            left.time = value.text.value_or("");
+        } else if (value.path == "write.sha256") {
+            sha = value.owned();
+        } else if (value.path.starts_with("ranges.*.")) {
+            takeReadings(left.ranges, leftTolerances, value.path.substr(9), value, "error");
+        }
+    });
     if (record.device) {
-        records.push_back(certificateOf(std::move(*record.device), bytes, json));
+        finishTolerances(certificate.asFound, found);
+        certificate.device = std::move(*record.device);
+        certificate.sha256 = sha256Hex(bytes);
+        records.push_back(std::move(certificate));
         return;
     }
-    const auto write = json.find("write");
-    if (write == json.end() || !write->is_object()) {
+    if (record.kind != "as-left" || !sha) {
         return;
     }
-    const std::optional<std::string> sha = text(*write, "sha256");
-    AsLeft left{path, text(json, "time").value_or(""), readingsOf(json["ranges"], "error")};
-    if (sha) {
-        auto [it, added] = asLeft.emplace(*sha, left);
-        if (!added && std::tie(left.time, left.file) > std::tie(it->second.time, it->second.file)) {
-            it->second = std::move(left);
+    finishTolerances(left.ranges, leftTolerances);
+    auto [it, added] = asLeft.emplace(*sha, left);
+    if (!added && std::tie(left.time, left.file) > std::tie(it->second.time, it->second.file)) {
+        it->second = std::move(left);
+    }
+}
+
+// The signature files of a folder, NAME.json.sig, by the record's name.
+std::set<std::string> signaturesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(pathOf(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = utf8Of(it->path().filename());
+        if (name.ends_with(".json.sig")) {
+            names.insert(name.substr(0, name.size() - 4));
         }
     }
+    return names;
 }
 
 } // namespace
@@ -267,11 +324,24 @@ ReportRecords readReportRecords(const std::vector<std::string>& paths) {
     ReportRecords report;
     std::map<std::string, AsLeft> asLeft;
     for (const std::string& path : paths) {
+        const auto signedBeside = [&](std::size_t from, const std::set<std::string>& names) {
+            for (std::size_t i = from; i < report.records.size(); ++i) {
+                CertificateRecord& record = report.records[i];
+                const std::string name = utf8Of(pathOf(record.device.file).filename());
+                if (names.count(name) != 0) {
+                    record.signatureFile = name + ".sig";
+                }
+            }
+        };
+        const std::size_t before = report.records.size();
         if (!isRecordFolder(path)) {
-            const std::size_t before = report.records.size();
             readOne(path, report.records, asLeft);
             if (report.records.size() == before) {
                 throw RecordError(path, 0, 0, "not a device's record");
+            }
+            std::error_code error;
+            if (fs::is_regular_file(pathOf(path + ".sig"), error)) {
+                signedBeside(before, {utf8Of(pathOf(path).filename())});
             }
             continue;
         }
@@ -282,6 +352,7 @@ ReportRecords readReportRecords(const std::vector<std::string>& paths) {
                 report.unreadable.push_back({file, error});
             }
         }
+        signedBeside(before, signaturesIn(path));
     }
     if (report.records.empty()) {
         if (!report.unreadable.empty()) {

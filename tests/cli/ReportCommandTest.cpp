@@ -38,6 +38,12 @@ std::string certificateIn(const std::string& html, const std::string& number) {
     return html.substr(start, html.find("</section>", start) - start);
 }
 
+// Standard output on Windows ends its lines with CRLF.
+std::string withoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 fs::path freshOutput(const std::string& name) {
     const fs::path folder = fs::temp_directory_path() / ("tarnwick-report-" + name);
     fs::remove_all(folder);
@@ -50,7 +56,7 @@ TEST(ReportCommand, ACertificatePerRecordWithWhatItHoldsAndNotGivenForTheRest) {
     ASSERT_EQ(made.records.size(), 3u);
     const ProgramRun run = runCli({"report", "--lab", utf8(made.lab), utf8(made.folder)});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const std::string& html = run.out;
+    const std::string html = withoutCr(run.out);
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
     std::map<std::string, std::string> byDevice;
     for (const fs::path& record : made.records) {
@@ -111,7 +117,7 @@ TEST(ReportCommand, TheFleetPageCountsOutcomesAndNamesTheDevicesThatNeedAttentio
     const ReportRecordsFolder& made = reportRecords();
     const ProgramRun run = runCli({"report", utf8(made.folder)});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const std::string& html = run.out;
+    const std::string html = withoutCr(run.out);
     const std::size_t fleet = html.find("<section class=\"fleet\">");
     ASSERT_NE(fleet, std::string::npos);
     EXPECT_LT(fleet, html.find("<section class=\"certificate\""));
