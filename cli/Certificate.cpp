@@ -54,7 +54,6 @@ section { margin-bottom: 3em; }
 )";
 
 std::string dateText(std::chrono::year_month_day date) {
-    char text[16];
     const int year = static_cast<int>(date.year());
     const unsigned month = static_cast<unsigned>(date.month());
     const unsigned day = static_cast<unsigned>(date.day());
@@ -63,7 +62,6 @@ std::string dateText(std::chrono::year_month_day date) {
     out += std::to_string(month) + "-";
     out += day < 10 ? "0" : "";
     out += std::to_string(day);
-    (void)text;
     return out;
 }
 
