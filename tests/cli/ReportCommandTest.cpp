@@ -5,6 +5,7 @@
 // they were.
 #include "Certificate.h"
 #include "Options.h"
+#include "ProcessRun.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
 #include "ReportRecords.h"
@@ -44,8 +45,18 @@ std::string withoutCr(std::string text) {
     return text;
 }
 
+// A folder of the test's own for what a report writes, emptied first and
+// removed when the test program ends.
 fs::path freshOutput(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / ("tarnwick-report-" + name);
+    static const struct Root {
+        fs::path path = fs::temp_directory_path() /
+                        ("tarnwick-report-out-" + std::to_string(currentProcessId()));
+        ~Root() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } root;
+    const fs::path folder = root.path / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

@@ -1,5 +1,6 @@
 #include "ReportRecords.h"
 
+#include "ProcessRun.h"
 #include "ProgramRun.h"
 #include "RangeTable.h"
 #include "RefusingPort.h"
@@ -49,11 +50,35 @@ std::string bitsOf(double value) {
     return text;
 }
 
+// A folder of this test program's own, removed when it ends: every test runs
+// in a process of its own, and they may run side by side.
+class OwnFolder {
+public:
+    OwnFolder()
+        : root_(fs::temp_directory_path() /
+                ("tarnwick-report-records-" + std::to_string(currentProcessId()))) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    ~OwnFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    fs::path fresh(const std::string& name) const {
+        fs::create_directories(root_ / name);
+        return root_ / name;
+    }
+
+private:
+    fs::path root_;
+};
+
 ReportRecordsFolder make() {
+    static const OwnFolder own;
     ReportRecordsFolder made;
-    made.folder = freshRecordsFolder("report");
-    made.history = freshRecordsFolder("report-history");
-    const fs::path input = freshRecordsFolder("report-input");
+    made.folder = own.fresh("report");
+    made.history = own.fresh("report-history");
+    const fs::path input = own.fresh("report-input");
     std::string all = "range,scale,offset\n";
     for (int range = 0; range < RangeCount; ++range) {
         all += std::to_string(range) + ",1,0\n";

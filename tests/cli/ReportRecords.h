@@ -21,7 +21,7 @@ struct ReportRecordsFolder {
     std::vector<std::filesystem::path> historyRecords;
 };
 
-// Made once per test program, under RECORDS_FOLDER.
+// Made once per test program, in a temporary folder of its own.
 const ReportRecordsFolder& reportRecords();
 
 // The certificate number of the record in `file`, as a report prints it:

@@ -41,7 +41,17 @@ int chromium(const fs::path& folder, std::vector<std::string> args) {
     return tool("/usr/bin/chromium", args, folder / "chromium.out");
 }
 
+// Removes the renderings when the test program ends.
+struct Removed {
+    fs::path folder;
+    ~Removed() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
 const Rendered& rendered() {
+    static Removed removed;
     static const Rendered made = [] {
         const ReportRecordsFolder& records = reportRecords();
         Rendered r;
@@ -53,6 +63,7 @@ const Rendered& rendered() {
             runCli({"report", "--lab", utf8(records.lab), "--output",
                     utf8(r.folder / "report.html"), utf8(records.folder), utf8(records.history)});
         EXPECT_EQ(run.exitStatus, 0) << run.err;
+        removed.folder = r.folder;
         r.html = contentOf(r.folder / "report.html");
         std::set<std::string> numbers;
         for (const auto* list : {&records.records, &records.historyRecords}) {
