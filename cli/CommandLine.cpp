@@ -29,7 +29,7 @@ const OptionRow& optionNamed(std::string_view name) {
 std::string operandsText(std::string_view operands) {
     const std::size_t space = operands.find(' ');
     if (space == std::string_view::npos) {
-        return "one " + std::string(operands);
+        return (operands.ends_with("...") ? "at least one " : "one ") + std::string(operands);
     }
     std::string text(operands);
     const std::size_t last = text.rfind(' ');
@@ -127,12 +127,16 @@ Invocation readInvocation(const CommandLine& line) {
         }
     }
     invocation.operands.assign(line.operands.begin() + 1, line.operands.end());
-    if (!replaced(command, line) && invocation.operands.size() != countOf(command.operands)) {
+    // A last operand "NAME..." takes one or more.
+    const bool many = command.operands.ends_with("...");
+    const std::size_t count = invocation.operands.size();
+    if (!replaced(command, line) &&
+        (many ? count < countOf(command.operands) : count != countOf(command.operands))) {
         throw UsageError(std::string(command.name) + " takes " +
                          (command.operands.empty() ? std::string("no operand")
                                                    : operandsText(command.operands)));
     }
-    if (countOf(command.operands) == 1 && !invocation.operands.empty()) {
+    if (countOf(command.operands) == 1 && !many && !invocation.operands.empty()) {
         invocation.file = invocation.operands.front();
     }
     invocation.json = line.has("json");

@@ -122,7 +122,9 @@ int runAsLeft(const Invocation& invocation);
 // every signature (VerifyCommand.cpp).
 int runVerify(const Invocation& invocation);
 // Says so on standard error for each of `paths` that is a records folder
-// that does not verify; compare's warning.
+// that does not verify; compare's and report's warning.
 void warnUnverified(const std::vector<std::string>& paths);
+// report RECORD-OR-FOLDER...: certificates, fleet page and histories as HTML.
+int runReport(const Invocation& invocation);
 
 } // namespace tarnwick

@@ -123,6 +123,15 @@ constexpr std::array Commands = {
                "DIR",
                {},
                runVerify},
+    CommandRow{"report",
+               "[--lab FILE] [--output NEW] [--csv NEW] RECORD-OR-FOLDER...",
+               "make one self-contained HTML file of the records: a certificate\n"
+               "per device record, a fleet page first when several devices are\n"
+               "given, and each device's history with charts; to standard output\n"
+               "unless --output; with --csv, the history as CSV too; reads only",
+               "RECORD-OR-FOLDER...",
+               {},
+               runReport},
 };
 
 constexpr std::array Options = {
@@ -201,9 +210,17 @@ constexpr std::array Options = {
     OptionRow{"allowed-signers", 0, "FILE", "OpenSSH's allowed signers file: who holds which key",
               "verify"},
     OptionRow{"output", 'o', "NEW",
-              "write the fitted constants as the calibration file NEW,\n"
-              "which must not be there yet",
-              "fit"},
+              "fit: write the fitted constants as the calibration file NEW;\n"
+              "report: write the HTML as NEW; NEW must not be there yet",
+              "fit report"},
+    OptionRow{"lab", 0, "FILE",
+              "report: the lab's profile, \"key: value\" lines: name, address\n"
+              "(repeatable), accreditation, method, customer, authorised-by",
+              "report"},
+    OptionRow{"csv", 0, "NEW",
+              "report: also write the history as the CSV file NEW, one row per\n"
+              "device, record and range; NEW must not be there yet",
+              "report"},
     OptionRow{"json", 0, "", "print the report as one JSON document",
               "check write compare due record fit verify"},
     OptionRow{"help", 'h', "", "show this text and exit", ""},
@@ -222,8 +239,8 @@ constexpr std::array Exits = {
             "compare: the records differ (0 when nothing differs, 1 when a side\n"
             "cannot be read)"},
     ExitRow{FilesPassedOverExit,
-            "compare: files in a folder are not records and were passed over,\n"
-            "each named"},
+            "compare, report: files in a folder are not records and were passed\n"
+            "over, each named"},
     ExitRow{NotPassedExit, "record: a range's as-left decision is not a pass (1 when a file or\n"
                            "the device's latest record is bad)"},
     ExitRow{ReferencePastDueExit, "write: a reference it names is past its due date; nothing sent"},
@@ -238,7 +255,7 @@ constexpr std::array Exits = {
     ExitRow{LibraryExit, "the device library cannot be loaded, nothing sent"},
     ExitRow{OutputExit, "the report or a record could not be written (standard error\n"
                         "still says what the device got and names each record not written);\n"
-                        "fit: NEW cannot be written or is there already"},
+                        "fit, report: NEW cannot be written or is there already"},
 };
 
 const OptionRow* findLong(std::string_view name) {

@@ -392,26 +392,8 @@ RecordError::RecordError(const std::string& file, int line, int column, const st
 
 namespace {
 
-Record readRecord(std::string_view text, const std::string& file, bool summaryDevices) {
-    // An editor's mark that the text is UTF-8 is left out, as in a calibration
-    // file; PowerShell 5 redirects a report into UTF-16.
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(ByteOrderMark)) {
-        text.remove_prefix(ByteOrderMark.size());
-    }
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-        throw RecordError(file, 0, 0, "UTF-16 text: a record is UTF-8");
-    }
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-        throw RecordError(file, 0, 0, "empty: not a record");
-    }
-    Reader reader(text, file);
-    if (text.starts_with(ByteOrderMark)) {
-        // The parser would skip a second mark too; after the first it is a
-        // character where the document should start.
-        reader.fail(0, "expected a value");
-    }
-    const JsonValue root = reader.document();
+Record recordOf(Reader& reader, const JsonValue& root, const std::string& file,
+                bool summaryDevices) {
     if (root.type != JsonValue::Type::Object) {
         reader.fail(root.offset, std::string("not a record: ") + typeName(root.type) +
                                      " where a record is an object");
@@ -500,14 +482,74 @@ Record readRecord(std::string_view text, const std::string& file, bool summaryDe
     return {kind->text, std::move(record), std::nullopt};
 }
 
+// Hands every scalar under `value` to `each`, by its place.
+void walkScalars(const JsonValue& value, std::string& path, std::vector<std::size_t>& indices,
+                 const RecordScalars& each) {
+    if (value.type != JsonValue::Type::Array && value.type != JsonValue::Type::Object) {
+        const auto kind = value.type == JsonValue::Type::String    ? RecordScalar::Kind::String
+                          : value.type == JsonValue::Type::Number  ? RecordScalar::Kind::Number
+                          : value.type == JsonValue::Type::Boolean ? RecordScalar::Kind::Boolean
+                                                                   : RecordScalar::Kind::Null;
+        each(RecordScalar{path, indices, kind, value.text});
+        return;
+    }
+    const std::size_t size = path.size();
+    for (std::size_t i = 0; i < value.items.size(); ++i) {
+        path += size == 0 ? "" : ".";
+        const bool array = value.type == JsonValue::Type::Array;
+        path += array ? std::string_view("*") : std::string_view(value.names[i]);
+        if (array) {
+            indices.push_back(i);
+        }
+        walkScalars(value.items[i], path, indices, each);
+        if (array) {
+            indices.pop_back();
+        }
+        path.resize(size);
+    }
+}
+
+Record readRecord(std::string_view text, const std::string& file, bool summaryDevices,
+                  const RecordScalars* each) {
+    // An editor's mark that the text is UTF-8 is left out, as in a calibration
+    // file; PowerShell 5 redirects a report into UTF-16.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark)) {
+        text.remove_prefix(ByteOrderMark.size());
+    }
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        throw RecordError(file, 0, 0, "UTF-16 text: a record is UTF-8");
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        throw RecordError(file, 0, 0, "empty: not a record");
+    }
+    Reader reader(text, file);
+    if (text.starts_with(ByteOrderMark)) {
+        // The parser would skip a second mark too; after the first it is a
+        // character where the document should start.
+        reader.fail(0, "expected a value");
+    }
+    const JsonValue root = reader.document();
+    Record record = recordOf(reader, root, file, summaryDevices);
+    if (each != nullptr) {
+        std::string path;
+        std::vector<std::size_t> indices;
+        walkScalars(root, path, indices, *each);
+    }
+    return record;
+}
 } // namespace
 
 Record parseRecord(std::string_view text, const std::string& file) {
-    return readRecord(text, file, false);
+    return readRecord(text, file, false, nullptr);
+}
+
+Record parseRecord(std::string_view text, const std::string& file, const RecordScalars& each) {
+    return readRecord(text, file, false, &each);
 }
 
 Record parseSummaryRecord(std::string_view text, const std::string& file) {
-    return readRecord(text, file, true);
+    return readRecord(text, file, true, nullptr);
 }
 
 } // namespace tarnwick

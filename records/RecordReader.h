@@ -11,6 +11,7 @@
 #include "ConversionErrors.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,20 @@ struct Record {
 // file and the position, when the text is not JSON, not one of our records,
 // or a device record that lacks or misspells a field compare reads.
 Record parseRecord(std::string_view text, const std::string& file);
+// One scalar of a record as the strict read found it, by its place: the
+// names from the top down, "*" for an array's element
+// ("calibration.ranges.*.points.*.reading"), with the elements' indices.
+struct RecordScalar {
+    enum class Kind { Null, Boolean, Number, String };
+    std::string_view path;
+    const std::vector<std::size_t>& indices;
+    Kind kind;
+    std::string_view text; // a string's content; a number or a boolean as written
+};
+using RecordScalars = std::function<void(const RecordScalar&)>;
+// The same, and every scalar of a good record handed to `each`, for a reader
+// that shows more of a record than compare keeps, in one reading of its text.
+Record parseRecord(std::string_view text, const std::string& file, const RecordScalars& each);
 // The same, and of a summary record its fleet file's SHA-256 and its devices,
 // which must then be there.
 Record parseSummaryRecord(std::string_view text, const std::string& file);

@@ -35,6 +35,7 @@ if ((smoke)); then
     devices=4
     fleet=8
     fits=1
+    reports=(1 4)
 else
     link_args=()
     updates=10000
@@ -42,6 +43,7 @@ else
     devices=100
     fleet=100
     fits=40
+    reports=(5 100)
 fi
 
 : >"$log"
@@ -65,6 +67,7 @@ run "$build/bench/tarnwick-bench-cli" "$devices"
 run "$build/bench/tarnwick-bench-fleet" "$fleet"
 run "$build/bench/tarnwick-bench-fleet-readings" "$fleet"
 run "$build/bench/tarnwick-bench-fit" "$fits"
+run "$build/bench/tarnwick-bench-report" "${reports[@]}"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 caption="$(nproc) cores, ${cpu:-unknown CPU}, Linux $(uname -r)"

@@ -46,6 +46,8 @@ test_packages=(
     # Records signed and checked with real keys made by ssh-keygen, one held
     # in an ssh-agent (the program itself runs the system's ssh-keygen).
     openssh-client
+    # The report's HTML rendered, printed to PDF and read back, and validated.
+    chromium poppler-utils tidy
 )
 
 case "${1:-test}" in

@@ -206,15 +206,19 @@ TEST(Chain, EachTamperingIsNamedByVerify) {
         const auto [tamperedStatus, named] = verify(folder);
         EXPECT_EQ(tamperedStatus, 12);
         EXPECT_EQ(named, expected);
-        // compare reads the folder still, and says it does not verify.
+        // compare and report read the folder still, and say it does not verify.
+        const std::string warning = "warning: the records in " + utf8(folder) + " do not verify";
+        const bool broken = tampering.name != "a file that is not a record";
         const ProgramRun compare = runCli({"compare", utf8(folder), utf8(other)});
-        const bool warned = compare.err.find("warning: the records in " + utf8(folder) +
-                                             " do not verify") != std::string::npos;
-        EXPECT_EQ(warned, tampering.name != "a file that is not a record") << compare.err;
+        EXPECT_EQ(compare.err.find(warning) != std::string::npos, broken) << compare.err;
+        const ProgramRun report = runCli({"report", utf8(folder)});
+        EXPECT_EQ(report.err.find(warning) != std::string::npos, broken) << report.err;
         fs::remove_all(folder);
     }
     const ProgramRun untouched = runCli({"compare", utf8(base), utf8(other)});
     EXPECT_EQ(untouched.err.find("warning"), std::string::npos) << untouched.err;
+    const ProgramRun reported = runCli({"report", utf8(base)});
+    EXPECT_EQ(reported.err.find("warning"), std::string::npos) << reported.err;
     fs::remove_all(other);
     fs::remove_all(input);
 }

@@ -68,9 +68,10 @@ TEST(Options, ARepeatableOptionKeepsEveryValue) {
 
 TEST(Options, WrongUsageSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command given: check, write, connect, compare, due, record, fit or verify"},
+        {{},
+         "no command given: check, write, connect, compare, due, record, fit, verify or report"},
         {{"--json"},
-         "no command given: check, write, connect, compare, due, record, fit or verify"},
+         "no command given: check, write, connect, compare, due, record, fit, verify or report"},
         {{"calibrate"}, "unknown command calibrate"},
         {{"check", "--dry-run"}, "unknown option --dry-run"},
         {{"check", "-x"}, "unknown option -x"},

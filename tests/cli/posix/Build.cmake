@@ -23,3 +23,7 @@ target_compile_definitions(cli-tests PRIVATE
     SSH_KEYGEN_PATH="/usr/bin/ssh-keygen"
     SSH_AGENT_PATH="/usr/bin/ssh-agent"
     SSH_ADD_PATH="/usr/bin/ssh-add")
+# The report's HTML in a real browser and its PDF read back: the same bytes on
+# every system, so on Linux only (Chromium, poppler-utils and tidy from
+# scripts/setup-deps.sh test).
+target_sources(cli-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/posix/ReportBrowserTest.cpp)
