@@ -244,14 +244,14 @@ Verification verifyFolder(const std::string& folder,
                      return a.second < b.second;
                  })->first;
         }
+        const std::string chainText = chain.text();
         std::erase_if(members, [&](const ChainedFile* member) {
             if (member->link->id == id) {
                 return false;
             }
             verification.findings.push_back({member->name, Fault::Inserted,
-                                             "inserted: a record of another chain of " +
-                                                 chain.text() + " (id " + member->link->id +
-                                                 ", not " + id + ")"});
+                                             "inserted: a record of another chain of " + chainText +
+                                                 " (id " + member->link->id + ", not " + id + ")"});
             return true;
         });
         verification.heads.push_back(ChainWalk(chain, members, verification.findings).walk());
