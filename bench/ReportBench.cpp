@@ -5,6 +5,7 @@
 // the CSV. The records are copies of one real record, written with readings
 // to a simulated device, given each device's name and a month apart.
 #include "Certificate.h"
+#include "Commands.h"
 #include "Compare.h"
 #include "ProcessRun.h"
 #include "SimulatedDevice.h"
@@ -104,7 +105,9 @@ int run(int argc, char** argv) {
     std::size_t sink = 0;
     using Clock = std::chrono::steady_clock;
     for (long round = 0; round < rounds; ++round) {
+        // Both check the folder's chains first, as report and compare do.
         Clock::time_point start = Clock::now();
+        warnUnverified({path});
         const ReportRecords records = readReportRecords({path});
         ReportSetting setting;
         setting.issued = std::chrono::year(2027) / 1 / 5;
@@ -113,6 +116,7 @@ int run(int argc, char** argv) {
         reportTimes.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         start = Clock::now();
+        warnUnverified({path});
         sink += readRecordSet(path).devices.size();
         readTimes.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
