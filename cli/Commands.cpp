@@ -65,4 +65,28 @@ std::optional<BoundLibrary> bindDeviceLibrary() {
     }
 }
 
+bool writeNewFile(const std::string& path, const std::string& content) {
+    const std::size_t separator = path.find_last_of(platform::folderSeparators());
+    const std::string prefix =
+        separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    platform::StagedFile staged(prefix, content);
+    if (!staged.written()) {
+        say("cannot write " + printableText(path) + ": " +
+            platform::systemErrorText(staged.error()));
+        return false;
+    }
+    std::uint32_t error = 0;
+    switch (staged.place(path, error)) {
+    case platform::NewFile::Created:
+        return true;
+    case platform::NewFile::Exists:
+        say(printableText(path) + " is there already and is left as it was; name a new file");
+        return false;
+    case platform::NewFile::Failed:
+        break;
+    }
+    say("cannot write " + printableText(path) + ": " + platform::systemErrorText(error));
+    return false;
+}
+
 } // namespace tarnwick

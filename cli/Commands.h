@@ -67,6 +67,9 @@ int usageError(const std::string& message);
 bool writeOut(const std::string& output);
 // Prints `output`: 0, or OutputExit with the reason said.
 int finish(const std::string& output);
+// Writes `content` as the new file `path`, whole or not at all; false, with
+// the reason said, when it is there already or cannot be written.
+bool writeNewFile(const std::string& path, const std::string& content);
 
 // The window hands the address to the library as the system converts typed
 // text; the same conversion here, so that an address connects alike from the

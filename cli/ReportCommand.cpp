@@ -34,32 +34,6 @@ bool insideAFolderRead(const std::string& output, const std::vector<std::string>
     return false;
 }
 
-// Writes `content` as the new file `path`; false, with the reason said, when
-// it is there already or cannot be written.
-bool writeNew(const std::string& path, const std::string& content) {
-    const std::size_t separator = path.find_last_of(platform::folderSeparators());
-    const std::string prefix =
-        separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-    platform::StagedFile staged(prefix, content);
-    if (!staged.written()) {
-        say("cannot write " + printableText(path) + ": " +
-            platform::systemErrorText(staged.error()));
-        return false;
-    }
-    std::uint32_t error = 0;
-    switch (staged.place(path, error)) {
-    case platform::NewFile::Created:
-        return true;
-    case platform::NewFile::Exists:
-        say(printableText(path) + " is there already and is left as it was; name a new file");
-        return false;
-    case platform::NewFile::Failed:
-        break;
-    }
-    say("cannot write " + printableText(path) + ": " + platform::systemErrorText(error));
-    return false;
-}
-
 } // namespace
 
 int runReport(const Invocation& invocation) {
@@ -90,14 +64,14 @@ int runReport(const Invocation& invocation) {
         say(printableText(file.error.message()) + "; passed over");
     }
     const std::string html = reportHtml(records, setting);
-    if (line.has("csv") && !writeNew(line.value("csv"), historyCsv(records))) {
+    if (line.has("csv") && !writeNewFile(line.value("csv"), historyCsv(records))) {
         return OutputExit;
     }
     if (!line.has("output")) {
         const int status = finish(html);
         return status != 0 ? status : (records.unreadable.empty() ? 0 : FilesPassedOverExit);
     }
-    if (!writeNew(line.value("output"), html)) {
+    if (!writeNewFile(line.value("output"), html)) {
         return OutputExit;
     }
     return records.unreadable.empty() ? 0 : FilesPassedOverExit;

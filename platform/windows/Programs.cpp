@@ -9,24 +9,6 @@ namespace tarnwick::platform {
 
 namespace {
 
-// The quoting that CommandLineToArgvW and the C runtime's start-up undo:
-// every argument in quotes, a backslash doubled only before a quote.
-std::wstring quoted(const std::wstring& argument) {
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, L'\\');
-    return text + L"\"";
-}
-
 class Handle {
 public:
     explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE)
@@ -85,9 +67,9 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     if (!source.valid()) {
         return failed();
     }
-    std::wstring command = quoted(toWide(program));
+    std::wstring command = quotedArgument(toWide(program));
     for (const std::string& argument : arguments) {
-        command += L" " + quoted(toWide(argument));
+        command += L" " + quotedArgument(toWide(argument));
     }
     // Exactly these three handles, not whatever else another thread made
     // inheritable at the same time.
@@ -160,6 +142,22 @@ std::string sshKeygenProgram() {
         }
     }
     return "ssh-keygen.exe";
+}
+
+std::wstring quotedArgument(const std::wstring& argument) {
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(backslashes * 2, L'\\');
+    return text + L"\"";
 }
 
 } // namespace tarnwick::platform

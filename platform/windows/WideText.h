@@ -10,5 +10,8 @@ namespace tarnwick::platform {
 
 std::wstring toWide(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
+// One argument of a wide command line: in quotes, a backslash doubled only
+// before a quote, which CommandLineToArgvW and the C runtime's start-up undo.
+std::wstring quotedArgument(const std::wstring& argument);
 
 } // namespace tarnwick::platform

@@ -1,5 +1,7 @@
 #include "ProcessRun.h"
 
+#include "WideText.h"
+
 #include <mutex>
 #include <stdexcept>
 #include <windows.h>
@@ -7,23 +9,6 @@
 namespace tarnwick {
 
 namespace {
-
-std::wstring quoted(const std::wstring& argument) {
-    // The quoting that CommandLineToArgvW undoes.
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, L'\\');
-    return text + L"\"";
-}
 
 std::wstring wide(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
@@ -39,9 +24,9 @@ HANDLE inheritable(const std::filesystem::path& path) {
 
 int runProcess(const std::string& program, const std::vector<std::string>& args,
                const ProcessOutputs& outputs, std::optional<std::chrono::milliseconds> timeout) {
-    std::wstring command = quoted(wide(program));
+    std::wstring command = platform::quotedArgument(wide(program));
     for (const std::string& arg : args) {
-        command += L" " + quoted(wide(arg));
+        command += L" " + platform::quotedArgument(wide(arg));
     }
     // One start at a time: a child inherits every inheritable handle open at
     // its start, so another thread's output files would stay open in it.
