@@ -25,19 +25,8 @@ namespace fs = std::filesystem;
 
 const std::string Calibration = "range,scale,offset\n0,1.5,0\n3,0.999,0.001\n";
 
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-// A folder outside RECORDS_FOLDER, whose every .json file the schema's check
-// reads: these hold files that are not records on purpose.
-fs::path scratch(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() /
-                            ("tarnwick-chain-" + std::to_string(currentProcessId()) + "-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+// Scratch folders lie outside RECORDS_FOLDER, whose every .json file the
+// schema's check reads: these hold files that are not records on purpose.
 
 // The records of device `device` in the folder, in their chain's order.
 std::vector<std::string> chainOf(const fs::path& folder, const std::string& device) {
@@ -96,14 +85,14 @@ void nextSecond() {
 
 TEST(Chain, EachTamperingIsNamedByVerify) {
     SimulatedDevice device;
-    const fs::path input = scratch("input");
+    const fs::path input = scratchFolder("chain", "input");
     writeFile(input / "cal.csv", Calibration);
     // The untouched chain, in RECORDS_FOLDER for the schema's check.
     const fs::path base = freshRecordsFolder("chain-base");
     writeRuns(device, base, input / "cal.csv", 3);
     nextSecond();
     // Another folder's chain of the same device, its names its own.
-    const fs::path other = scratch("other");
+    const fs::path other = scratchFolder("chain", "other");
     writeRuns(device, other, input / "cal.csv", 2);
     const std::vector<std::string> d = chainOf(base, "d");
     const std::vector<std::string> o = chainOf(other, "d");
@@ -198,7 +187,7 @@ TEST(Chain, EachTamperingIsNamedByVerify) {
     };
     for (const Tampering& tampering : tamperings) {
         SCOPED_TRACE(tampering.name);
-        const fs::path folder = scratch("tampered");
+        const fs::path folder = scratchFolder("chain", "tampered");
         for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
             fs::copy_file(entry.path(), folder / entry.path().filename());
         }
@@ -228,7 +217,7 @@ TEST(Chain, TwoFleetRunsIntoOneFolderAtOnceKeepEveryChainWhole) {
     SimulatedDevice alpha;
     SimulatedDevice beta;
     SimulatedDevice gamma;
-    const fs::path input = scratch("fleet-input");
+    const fs::path input = scratchFolder("chain", "fleet-input");
     writeFile(input / "cal.csv", Calibration);
     writeFile(input / "fleet.csv", "device,host,file\nalpha," + alpha.hostText() +
                                        ",cal.csv\nbeta," + beta.hostText() + ",cal.csv\ngamma," +

@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 
 const std::string FleetHeader = "device,host,file\n";
 
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 // Every range, scale 1 and offset 0 but where `changed` says otherwise.
 std::string calibration(const std::map<int, std::string>& changed = {}) {
     std::string rows = "range,scale,offset\n";

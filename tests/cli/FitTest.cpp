@@ -20,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-fs::path freshFolder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / ("tarnwick-fit-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 // Eleven points on range 0 taken through 1.0025 and -0.004, and two on
 // range 1; the expected bits were worked out apart, in exact arithmetic.
 const std::string Readings = "range,phase,reference,reading\n"
@@ -71,7 +60,7 @@ TEST(FitCommand, NewFileTextsConvertToExactlyTheFittedBits) {
 }
 
 TEST(FitCommand, FromADevicesRecordToANewCalibrationFileOfTheSameBits) {
-    const fs::path folder = freshFolder("record");
+    const fs::path folder = scratchFolder("fit", "record");
     SimulatedDevice device;
     writeFile(folder / "in-place.csv", InPlace);
     const fs::path records = folder / "records";
@@ -142,7 +131,7 @@ TEST(FitCommand, FromADevicesRecordToANewCalibrationFileOfTheSameBits) {
 }
 
 TEST(FitCommand, ShowsTheConstantsErrorsAndDecisionsForPeople) {
-    const fs::path folder = freshFolder("text");
+    const fs::path folder = scratchFolder("fit", "text");
     writeFile(folder / "in-place.csv", InPlace);
     writeFile(folder / "sheet.csv", Readings);
     writeFile(folder / "limits.csv", Tolerances);
@@ -166,7 +155,7 @@ TEST(FitCommand, ShowsTheConstantsErrorsAndDecisionsForPeople) {
 }
 
 TEST(FitCommand, RefusesBadInputWithTheFileAndLineAndWritesNothing) {
-    const fs::path folder = freshFolder("refusals");
+    const fs::path folder = scratchFolder("fit", "refusals");
     writeFile(folder / "in-place.csv", InPlace);
     writeFile(folder / "limits.csv", Tolerances);
     writeFile(folder / "only-0.csv", "range,ofReading,ofFullScale,absolute,uncertainty,rule\n"
@@ -223,7 +212,7 @@ TEST(FitCommand, RefusesBadInputWithTheFileAndLineAndWritesNothing) {
 // device's record holds the points, the constants in place, the fit and the
 // decisions beside the bits written. The record stays for the schema check.
 TEST(FitCommand, WriteWithReadingsPutsTheFitIntoTheRecord) {
-    const fs::path folder = freshFolder("write");
+    const fs::path folder = scratchFolder("fit", "write");
     writeFile(folder / "in-place.csv", InPlace);
     writeFile(folder / "sheet.csv", Readings);
     writeFile(folder / "limits.csv", Tolerances);
@@ -281,7 +270,7 @@ TEST(FitCommand, WriteWithReadingsPutsTheFitIntoTheRecord) {
 // write's record by its SHA-256, decided under the write's tolerances unless
 // others are given, with an exit status that says whether every range passed.
 TEST(FitCommand, AsLeftReadingsAreFiledAsARecordThatNamesTheWrite) {
-    const fs::path folder = freshFolder("as-left");
+    const fs::path folder = scratchFolder("fit", "as-left");
     writeFile(folder / "in-place.csv", InPlace);
     writeFile(folder / "sheet.csv", Readings);
     writeFile(folder / "limits.csv", Tolerances);

@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-fs::path freshFolder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / ("tarnwick-fleet-readings-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 // The records of a folder of one kind, by device name (one each here).
 std::map<std::string, nlohmann::json> recordsIn(const fs::path& folder, const std::string& kind) {
     std::map<std::string, nlohmann::json> records;
@@ -71,7 +60,7 @@ const std::string Limits = "range,ofReading,ofFullScale,absolute,uncertainty,rul
 // A device with a sheet gets the same "calibration" field a single write of
 // the same files gives; one without a sheet gets none; both are written.
 TEST(FleetReadings, EachDeviceWithASheetGetsItsFitInItsRecord) {
-    const fs::path folder = freshFolder("records");
+    const fs::path folder = scratchFolder("fleet-readings", "records");
     writeFile(folder / "in-place.csv", InPlace);
     writeFile(folder / "sheet.csv", Sheet);
     writeFile(folder / "limits.csv", Limits);
@@ -128,7 +117,7 @@ TEST(FleetReadings, EachDeviceWithASheetGetsItsFitInItsRecord) {
 // tolerances stops the fleet before any device is touched, naming the fleet
 // file's line and, for a sheet, its own file and line.
 TEST(FleetReadings, AFaultInAnySheetStopsTheFleetBeforeAnyDevice) {
-    const fs::path folder = freshFolder("refusals");
+    const fs::path folder = scratchFolder("fleet-readings", "refusals");
     writeFile(folder / "in-place.csv", InPlace);
     writeFile(folder / "sheet.csv", Sheet);
     writeFile(folder / "limits.csv", Limits);
@@ -227,7 +216,7 @@ std::string tenthsText(int tenths) {
 // The day: as-found readings from the model, fit, write with the readings,
 // references and interval, the as-left record, and due.
 TEST(CalibrationDay, FromAsFoundReadingsToTheAsLeftRecordAndTheDueList) {
-    const fs::path folder = freshFolder("day");
+    const fs::path folder = scratchFolder("fleet-readings", "day");
     writeFile(folder / "in-place.csv", "range,scale,offset\n0,1.03125,-0.0078125\n"
                                        "1,1.03125,-0.0078125\n");
     std::string sheet = "range,phase,reference,reading\n";

@@ -33,6 +33,19 @@ std::string contentOf(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::filesystem::path scratchFolder(const std::string& prefix, const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tarnwick-" + prefix + "-" + std::to_string(currentProcessId()) + "-" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 std::filesystem::path freshRecordsFolder(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::path(RECORDS_FOLDER) / name;
     std::filesystem::remove_all(folder);

@@ -29,6 +29,11 @@ ProgramRun runCliAt(const std::string& program, const std::vector<std::string>& 
 std::string utf8(const std::filesystem::path& path);
 // A file's whole content; empty when it cannot be read.
 std::string contentOf(const std::filesystem::path& path);
+// Writes `content` as the file at `path`, bytes as given.
+void writeFile(const std::filesystem::path& path, const std::string& content);
+// An empty folder of this process's own in the system's temporary folder,
+// "tarnwick-PREFIX-PID-NAME", so that runs side by side never share one.
+std::filesystem::path scratchFolder(const std::string& prefix, const std::string& name);
 // A folder of the test's own under RECORDS_FOLDER, emptied first: what the
 // last run of that test left, for the schema check to read.
 std::filesystem::path freshRecordsFolder(const std::string& name);

@@ -19,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 void run(const std::vector<std::string>& args, int expected) {
     const ProgramRun result = runCli(args);
     if (result.exitStatus != expected) {
