@@ -248,7 +248,18 @@ void certificate(std::string& html, const CertificateRecord& record, const Repor
                                    : std::string(NotGiven)) +
             "</dd><dt>Record</dt><dd>" + htmlEscaped(device.file) + "</dd></dl>\n";
     html += "<h2>Authorisation</h2>\n";
-    if (record.signatureFile) {
+    const auto& check = record.signatureCheck;
+    if (record.signatureFile && check && check->signature == records::Signature::Good) {
+        html += "<p>Signed by " + htmlEscaped(check->signer) +
+                ", checked against the lab's allowed signers; the signature is " +
+                htmlEscaped(*record.signatureFile) + ", beside the record.</p>\n";
+    } else if (record.signatureFile && check) {
+        html += "<p class=\"notice\">The signature " + htmlEscaped(*record.signatureFile) +
+                (check->signature == records::Signature::UnknownSigner
+                     ? " was made by a key that no allowed signer holds"
+                     : " does not hold for this record") +
+                ": " + htmlEscaped(check->reason) + "</p>\n";
+    } else if (record.signatureFile) {
         html += "<p>Signed: the signature is " + htmlEscaped(*record.signatureFile) +
                 ", beside the record; signer " + given(record.signer) + ".</p>\n";
     } else {

@@ -123,15 +123,16 @@ constexpr std::array Commands = {
                "DIR",
                {},
                runVerify},
-    CommandRow{"report",
-               "[--lab FILE] [--output NEW] [--csv NEW] RECORD-OR-FOLDER...",
-               "make one self-contained HTML file of the records: a certificate\n"
-               "per device record, a fleet page first when several devices are\n"
-               "given, and each device's history with charts; to standard output\n"
-               "unless --output; with --csv, the history as CSV too; reads only",
-               "RECORD-OR-FOLDER...",
-               {},
-               runReport},
+    CommandRow{
+        "report",
+        "[--lab FILE] [--allowed-signers FILE] [--output NEW] [--csv NEW] RECORD-OR-FOLDER...",
+        "make one self-contained HTML file of the records: a certificate\n"
+        "per device record, a fleet page first when several devices are\n"
+        "given, and each device's history with charts; to standard output\n"
+        "unless --output; with --csv, the history as CSV too; reads only",
+        "RECORD-OR-FOLDER...",
+        {},
+        runReport},
 };
 
 constexpr std::array Options = {
@@ -207,8 +208,10 @@ constexpr std::array Options = {
               "(a private key file, or the public key of one in the agent),\n"
               "leaving NAME.json.sig beside it",
               "write"},
-    OptionRow{"allowed-signers", 0, "FILE", "OpenSSH's allowed signers file: who holds which key",
-              "verify"},
+    OptionRow{"allowed-signers", 0, "FILE",
+              "OpenSSH's allowed signers file: who holds which key; with\n"
+              "report, each signed certificate names its signer",
+              "verify report"},
     OptionRow{"output", 'o', "NEW",
               "fit: write the fitted constants as the calibration file NEW;\n"
               "report: write the HTML as NEW; NEW must not be there yet",

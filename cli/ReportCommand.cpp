@@ -60,6 +60,22 @@ int runReport(const Invocation& invocation) {
         say(printableText(error.message()));
         return exitCode(Outcome::BadFile);
     }
+    if (line.has("allowed-signers")) {
+        // Each signature checked as verify checks it, so the certificate
+        // names who signed, not only that a file lies beside the record.
+        const std::string& signers = line.value("allowed-signers");
+        try {
+            for (CertificateRecord& record : records.records) {
+                if (record.signatureFile) {
+                    record.signatureCheck = records::checkSignature(signers, record.device.file,
+                                                                    record.device.file + ".sig");
+                }
+            }
+        } catch (const std::runtime_error& error) {
+            say(printableText(error.what()));
+            return exitCode(Outcome::BadFile);
+        }
+    }
     for (const UnreadableFile& file : records.unreadable) {
         say(printableText(file.error.message()) + "; passed over");
     }

@@ -5,6 +5,7 @@
 
 #include "Compare.h"
 #include "RecordReader.h"
+#include "Signing.h"
 
 #include <cstdint>
 #include <optional>
@@ -84,6 +85,8 @@ struct CertificateRecord {
     // signer the record names.
     std::optional<std::string> signatureFile;
     std::optional<std::string> signer;
+    // With --allowed-signers: what ssh-keygen found of the signature.
+    std::optional<records::SignatureCheck> signatureCheck;
 };
 
 struct ReportRecords {

@@ -185,6 +185,42 @@ TEST_F(Signatures, EachRecordIsNamedGoodUnknownOrUnsigned) {
     EXPECT_EQ(device_.waitForWrites(3).size(), 3u);
 }
 
+// The certificates name who signed each record, as verify finds it, and say
+// so when a signature is a stranger's or another record's.
+TEST_F(Signatures, TheReportNamesEachCertificatesSigner) {
+    const std::string ann = key("ann");
+    const std::string eve = key("eve");
+    const std::string signers = allowed({{"ann@lab.example", ann}});
+    const fs::path folder = freshRecordsFolder("report-signed");
+    ASSERT_EQ(write(folder, ann).exitStatus, 0);
+    ASSERT_EQ(write(folder, eve).exitStatus, 0);
+    const auto deviceRecordOf = [&](std::uint64_t place) {
+        for (const std::string& name : ofRun(folder, place)) {
+            if (name.starts_with("d-")) {
+                return folder / fs::u8path(name);
+            }
+        }
+        return fs::path();
+    };
+    const auto report = [&] {
+        const ProgramRun run = runCli({"report", "--allowed-signers", signers, slashed(folder)});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        return run.out;
+    };
+    const std::string first = report();
+    EXPECT_NE(first.find("Signed by ann@lab.example, checked against"), std::string::npos);
+    EXPECT_NE(first.find("was made by a key that no allowed signer holds"), std::string::npos);
+    // Ann's signature of the first record laid beside the second.
+    fs::path annsRecord = deviceRecordOf(1);
+    fs::path evesRecord = deviceRecordOf(2);
+    fs::copy_file(annsRecord.string() + ".sig", evesRecord.string() + ".sig",
+                  fs::copy_options::overwrite_existing);
+    const std::string swapped = report();
+    EXPECT_NE(swapped.find("Signed by ann@lab.example, checked against"), std::string::npos);
+    EXPECT_NE(swapped.find("does not hold for this record"), std::string::npos);
+    EXPECT_EQ(swapped.find("no allowed signer holds"), std::string::npos);
+}
+
 TEST_F(Signatures, ASignatureSwappedBetweenTwoRecordsIsWrong) {
     const std::string ann = key("ann");
     const std::string signers = allowed({{"ann@lab.example", ann}});
