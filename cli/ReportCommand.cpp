@@ -67,8 +67,10 @@ int runReport(const Invocation& invocation) {
         try {
             for (CertificateRecord& record : records.records) {
                 if (record.signatureFile) {
-                    record.signatureCheck = records::checkSignature(signers, record.device.file,
-                                                                    record.device.file + ".sig");
+                    // '/' between names, which every ssh-keygen takes.
+                    const std::u8string generic = pathOf(record.device.file).generic_u8string();
+                    const std::string path(generic.begin(), generic.end());
+                    record.signatureCheck = records::checkSignature(signers, path, path + ".sig");
                 }
             }
         } catch (const std::runtime_error& error) {

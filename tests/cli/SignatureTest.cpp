@@ -213,8 +213,8 @@ TEST_F(Signatures, TheReportNamesEachCertificatesSigner) {
     // Ann's signature of the first record laid beside the second.
     fs::path annsRecord = deviceRecordOf(1);
     fs::path evesRecord = deviceRecordOf(2);
-    fs::copy_file(annsRecord.string() + ".sig", evesRecord.string() + ".sig",
-                  fs::copy_options::overwrite_existing);
+    fs::remove(evesRecord.string() + ".sig");
+    fs::copy_file(annsRecord.string() + ".sig", evesRecord.string() + ".sig");
     const std::string swapped = report();
     EXPECT_NE(swapped.find("Signed by ann@lab.example, checked against"), std::string::npos);
     EXPECT_NE(swapped.find("does not hold for this record"), std::string::npos);
