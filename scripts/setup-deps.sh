@@ -21,9 +21,12 @@ run_packages=(
     fonts-wine fonts-liberation fonts-dejavu-core
 )
 # The Windows builds: MinGW-w64 cross compilers, Wine to run the 64-bit one,
-# and icotool for the program's icon resource.
+# and icotool for the program's icon resource. Without its preloader, Wine
+# claims the addresses a Windows process needs only after Linux has laid the
+# process out at random, and now and then finds one taken: the program never
+# starts, and Wine exits with status 1 and nothing said.
 windows_packages=(
-    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 icoutils
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 wine64-preloader icoutils
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -24,12 +24,12 @@
 set -euo pipefail
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tarnwick
-# Wine's 32-bit half and what its X11 driver loads, Wine's own fonts (the
-# window's MS Sans Serif), a display, loopback, ssh-keygen and ssh-agent for
-# the records' signatures, and a kernel that runs 32-bit code; recommends are
-# left out.
+# Wine's 32-bit half with its preloader (scripts/setup-deps.sh says why) and
+# what its X11 driver loads, Wine's own fonts (the window's MS Sans Serif), a
+# display, loopback, ssh-keygen and ssh-agent for the records' signatures, and
+# a kernel that runs 32-bit code; recommends are left out.
 packages=(
-    wine wine32:i386 fonts-wine
+    wine wine32:i386 wine32-preloader:i386 fonts-wine
     libxrender1:i386 libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxfixes3:i386
     libxinerama1:i386 libxcomposite1:i386 libxxf86vm1:i386
     xvfb xauth x11-utils
