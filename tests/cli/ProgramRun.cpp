@@ -4,6 +4,7 @@
 #include "ProcessRun.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,8 +47,14 @@ std::filesystem::path scratchFolder(const std::string& prefix, const std::string
     return folder;
 }
 
+std::filesystem::path recordsFolder() {
+    const char* const chosen = std::getenv("TARNWICK_TEST_RECORDS");
+    return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen)
+                                                : std::filesystem::path(RECORDS_FOLDER);
+}
+
 std::filesystem::path freshRecordsFolder(const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(RECORDS_FOLDER) / name;
+    const std::filesystem::path folder = recordsFolder() / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

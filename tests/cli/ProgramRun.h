@@ -34,7 +34,11 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // An empty folder of this process's own in the system's temporary folder,
 // "tarnwick-PREFIX-PID-NAME", so that runs side by side never share one.
 std::filesystem::path scratchFolder(const std::string& prefix, const std::string& name);
-// A folder of the test's own under RECORDS_FOLDER, emptied first: what the
+// Where the tests leave their records: RECORDS_FOLDER, or the folder that
+// TARNWICK_TEST_RECORDS names, so that the run the schema check reads never
+// shares one with the same tests run alone beside it.
+std::filesystem::path recordsFolder();
+// A folder of the test's own in recordsFolder(), emptied first: what the
 // last run of that test left, for the schema check to read.
 std::filesystem::path freshRecordsFolder(const std::string& name);
 

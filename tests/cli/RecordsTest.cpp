@@ -261,7 +261,7 @@ TEST(Records, AFleetLeavesOneRecordPerDeviceAndASummary) {
     SimulatedDevice refusing({"--fail", "1=7"});
     const RefusingPort nothing;
     const fs::path folder = freshRecordsFolder("fleet");
-    const fs::path input = fs::path(RECORDS_FOLDER) / "fleet-input";
+    const fs::path input = recordsFolder() / "fleet-input";
     fs::remove_all(input);
     fs::create_directories(input / "files");
     const std::string content = Header + "1,2.5,-0.125\n6,1e300,4.9406564584124654e-324\n";

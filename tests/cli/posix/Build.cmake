@@ -1,13 +1,15 @@
 # On Linux, with the schema check of every record and compare report the suite leaves.
 gtest_discover_tests(cli-tests DISCOVERY_MODE PRE_TEST)
 # Every record and compare report the suites leave, checked against the
-# schema; the tests that make them run first and the check fails on an empty
-# folder.
+# schema; the tests that make them run first, into a folder that the same
+# tests run one by one never touch, and the check fails on an empty folder.
+set(checkedRecords ${CMAKE_CURRENT_BINARY_DIR}/records-checked)
 add_test(NAME cli-records-made COMMAND cli-tests --gtest_filter=Records.*:Compare.*:AnotherLibrary.*:Calibrations.*:FleetReadings.*:CalibrationDay.*)
-set_tests_properties(cli-records-made PROPERTIES FIXTURES_SETUP cli-records)
+set_tests_properties(cli-records-made PROPERTIES FIXTURES_SETUP cli-records
+                     ENVIRONMENT TARNWICK_TEST_RECORDS=${checkedRecords})
 add_test(NAME cli-records-schema
          COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/check-records.py
-                 ${PROJECT_SOURCE_DIR}/doc/record.schema.json ${CMAKE_CURRENT_BINARY_DIR}/records)
+                 ${PROJECT_SOURCE_DIR}/doc/record.schema.json ${checkedRecords})
 set_tests_properties(cli-records-schema PROPERTIES FIXTURES_REQUIRED cli-records)
 # tarnwick-cli in front of a library that is not the stand-in: the meddling
 # libquorvix.so, whose folder the tests put first in the library path.
