@@ -370,26 +370,6 @@ std::vector<DeviceResult> runFleet(const Fleet& fleet, unsigned jobs, const Devi
 
 namespace {
 
-// What a technician does next about a device of this outcome; none when it
-// was written.
-std::string_view adviceFor(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Written:
-    case Outcome::Checked:
-    case Outcome::BadFile:
-        break;
-    case Outcome::Refused:
-        return CheckTheDevice;
-    case Outcome::ConnectFailed:
-        return CheckTheAddress;
-    case Outcome::Unconfirmed:
-    case Outcome::Interrupted:
-    case Outcome::NotStarted:
-        return WriteAgain;
-    }
-    return {};
-}
-
 // One range as it came, or the ranges of a run that came alike.
 struct RangeRun {
     std::int32_t first = 0;
@@ -472,7 +452,7 @@ std::string deviceLine(const DeviceResult& result) {
         }
         break;
     }
-    if (const std::string_view advice = adviceFor(result.outcome); !advice.empty()) {
+    if (const std::string_view advice = outcomeRow(result.outcome).advice; !advice.empty()) {
         add(advice);
     }
     return details.empty() ? line : line + ": " + details;

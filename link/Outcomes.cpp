@@ -53,25 +53,30 @@ bool leavesTheDeviceUnknown(WriteKind kind) {
     return endsTheConnection(kind) || kind == WriteKind::Failed;
 }
 
+constexpr std::string_view WriteAgain = "write again";
+
 // Words and texts are the records' and lines' own (doc/record.schema.json);
 // ranks put a fleet's statuses in the order 4, 3, 5, 2.
 constexpr std::array<OutcomeRow, 8> Outcomes = {{
-    {Outcome::Written, "written", "written", 0, 0, "written, every range accepted"},
+    {Outcome::Written, "written", "written", 0, 0, "written, every range accepted", ""},
     {Outcome::Refused, "refused", "refused", 3, 4,
-     "the device refused one or more ranges, the others written"},
+     "the device refused one or more ranges, the others written", "check the device"},
     {Outcome::Unconfirmed, "unconfirmed", "unconfirmed", 4, 5,
      "the connection failed during the write: a range is unconfirmed (the device\n"
      "may hold the new or the old values) and the ranges after it were not sent,\n"
-     "or a device library that is not our stand-in failed a range: write again"},
+     "or a device library that is not our stand-in failed a range: write again",
+     WriteAgain},
     {Outcome::ConnectFailed, "connect-failed", "not reached", 2, 2,
-     "the connection failed, nothing sent"},
+     "the connection failed, nothing sent", "check the device and its address, then write again"},
     {Outcome::Interrupted, "interrupted", "interrupted", 5, 3,
      "stopped by Ctrl+C (or SIGTERM, SIGHUP, the console closing) before every\n"
-     "range or device was written, its records kept"},
-    {Outcome::NotStarted, "not-started", "not started", 5, 3, ""},
-    {Outcome::Checked, "checked", "checked", 0, 0, "check: the file is good"},
+     "range or device was written, its records kept",
+     WriteAgain},
+    {Outcome::NotStarted, "not-started", "not started", 5, 3, "", WriteAgain},
+    {Outcome::Checked, "checked", "checked", 0, 0, "check: the file is good", ""},
     // A bad file stops a fleet before any device is touched.
-    {Outcome::BadFile, "bad-file", "bad file", 1, 6, "the file or an entry is bad, nothing sent"},
+    {Outcome::BadFile, "bad-file", "bad file", 1, 6, "the file or an entry is bad, nothing sent",
+     ""},
 }};
 
 constexpr bool inEnumOrder() {

@@ -114,6 +114,9 @@ struct OutcomeRow {
     // What the exit status says, for --help; empty where a row of the same
     // status says it.
     std::string_view meaning;
+    // What a technician does next about a device of this outcome, at the end
+    // of its line; empty where nothing needs doing.
+    std::string_view advice;
 };
 
 std::span<const OutcomeRow> outcomeTable();

@@ -262,8 +262,9 @@ std::string rangesOf(const UpdateOutcome& update, WriteKind kind) {
     return rangeList(ranges);
 }
 
-std::string then(std::string_view advice) {
-    return "; " + std::string(advice);
+// What to do next about a device of this outcome, as its line ends.
+std::string then(Outcome outcome) {
+    return "; " + std::string(outcomeRow(outcome).advice);
 }
 
 // A library whose codes the program does not know: each failed range by its
@@ -281,7 +282,7 @@ std::string failedSummary(const UpdateOutcome& update) {
     if (update.count(WriteKind::Written) != 0) {
         text += "; the others were written";
     }
-    return text + then(WriteAgain);
+    return text + then(outcomeOf(update));
 }
 
 std::string writeSummary(const UpdateOutcome& update) {
@@ -298,7 +299,7 @@ std::string writeSummary(const UpdateOutcome& update) {
         }
         return "the device refused " + std::to_string(refused) + " of " + std::to_string(all) +
                " ranges (" + rangesOf(update, WriteKind::Refused) + "); the others were written" +
-               then(CheckTheDevice);
+               then(outcomeOf(update));
     }
     std::string text = "the connection failed during the write";
     for (const WriteKind kind :
@@ -311,7 +312,7 @@ std::string writeSummary(const UpdateOutcome& update) {
     if (update.count(WriteKind::Unconfirmed) != 0) {
         text += "; the device may hold the new or the old values of an unconfirmed range";
     }
-    return text + then(WriteAgain);
+    return text + then(outcomeOf(update));
 }
 
 // Every range of the file: those tried by their kind, the rest not sent.
@@ -332,7 +333,7 @@ std::string interruptedSummary(const Report& report) {
     if (!unsent.empty()) {
         text += std::string("; ") + kindText(WriteKind::NotSent) + ": " + rangeList(unsent);
     }
-    return text + then(WriteAgain);
+    return text + then(report.outcome);
 }
 
 } // namespace
@@ -378,7 +379,7 @@ std::string outcomeSummary(const Report& report) {
             host + ": could not connect: " + printableText(platform::systemErrorText(error)) +
             " (error " + std::to_string(error) + ")";
         if (report.command == "write") {
-            text += "; nothing was sent" + then(CheckTheAddress);
+            text += "; nothing was sent" + then(report.outcome);
         }
         return text;
     }

@@ -34,12 +34,6 @@ std::size_t displayWidth(std::string_view text);
 // consecutive codes collapsed: "0, 2-4, 7".
 std::string rangeList(const std::vector<std::int32_t>& ranges);
 
-// What a technician does next, at the end of a line that needs attention.
-inline constexpr std::string_view WriteAgain = "write again";
-inline constexpr std::string_view CheckTheDevice = "check the device";
-inline constexpr std::string_view CheckTheAddress =
-    "check the device and its address, then write again";
-
 // The device library the program bound, as the system loaded it.
 struct LibraryFacts {
     std::string path;

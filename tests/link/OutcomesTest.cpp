@@ -130,22 +130,27 @@ TEST(Outcomes, AManyDeviceRunExitsWithItsWorstOutcome) {
 }
 
 // The records' tokens and the lines' words stay what scripts read.
-TEST(Outcomes, EachOutcomeKeepsItsWordTextAndStatus) {
+// The advice ends a line that needs attention, the same in a fleet's line and
+// a single write's.
+TEST(Outcomes, EachOutcomeKeepsItsWordTextStatusAndAdvice) {
     struct Row {
         Outcome outcome;
         std::string word;
         std::string text;
         int status;
+        std::string advice;
     };
+    const std::string again = "write again";
     const std::vector<Row> rows = {
-        {Outcome::Written, "written", "written", 0},
-        {Outcome::Refused, "refused", "refused", 3},
-        {Outcome::Unconfirmed, "unconfirmed", "unconfirmed", 4},
-        {Outcome::ConnectFailed, "connect-failed", "not reached", 2},
-        {Outcome::Interrupted, "interrupted", "interrupted", 5},
-        {Outcome::NotStarted, "not-started", "not started", 5},
-        {Outcome::Checked, "checked", "checked", 0},
-        {Outcome::BadFile, "bad-file", "bad file", 1},
+        {Outcome::Written, "written", "written", 0, ""},
+        {Outcome::Refused, "refused", "refused", 3, "check the device"},
+        {Outcome::Unconfirmed, "unconfirmed", "unconfirmed", 4, again},
+        {Outcome::ConnectFailed, "connect-failed", "not reached", 2,
+         "check the device and its address, then write again"},
+        {Outcome::Interrupted, "interrupted", "interrupted", 5, again},
+        {Outcome::NotStarted, "not-started", "not started", 5, again},
+        {Outcome::Checked, "checked", "checked", 0, ""},
+        {Outcome::BadFile, "bad-file", "bad file", 1, ""},
     };
     ASSERT_EQ(outcomeTable().size(), rows.size());
     for (const Row& row : rows) {
@@ -153,6 +158,7 @@ TEST(Outcomes, EachOutcomeKeepsItsWordTextAndStatus) {
         EXPECT_EQ(outcomeName(row.outcome), row.word);
         EXPECT_EQ(outcomeText(row.outcome), row.text);
         EXPECT_EQ(exitCode(row.outcome), row.status);
+        EXPECT_EQ(outcomeRow(row.outcome).advice, row.advice);
     }
 }
 
