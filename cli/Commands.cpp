@@ -2,12 +2,24 @@
 
 #include "Files.h"
 #include "PrintableText.h"
+#include "Record.h"
 #include "SystemError.h"
 #include "Text.h"
 
 #include <cstdio>
 
 namespace tarnwick {
+
+void RecordSigner::sign(const std::optional<records::AddedRecord>& saved,
+                        const std::function<void(const std::string&)>& tell) {
+    if (!saved || !invocation_.signKey || !invocation_.records) {
+        return;
+    }
+    if (const auto failure = signRecord(*invocation_.records, saved->name, *invocation_.signKey)) {
+        tell(printableText(*failure));
+        failed_ = true;
+    }
+}
 
 void say(const std::string& message) {
     std::fputs(("tarnwick-cli: " + message + "\n").c_str(), stderr);

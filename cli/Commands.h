@@ -4,12 +4,14 @@
 #pragma once
 
 #include "BoundLibrary.h"
+#include "Chain.h"
 #include "Fleet.h"
 #include "Options.h"
 #include "References.h"
 #include "Report.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,26 @@ struct Invocation {
     std::optional<std::string> tolerances;
     // The key each record is signed with as it is written.
     std::optional<std::string> signKey;
+};
+
+// Signs each record as it is saved, with the key the command line names, and
+// keeps whether any signature could not be made.
+class RecordSigner {
+public:
+    explicit RecordSigner(const Invocation& invocation)
+        : invocation_(invocation) {}
+
+    // Signs `saved` when there is a key and a record; why a signature could
+    // not be made goes to `tell`, already printable.
+    void sign(const std::optional<records::AddedRecord>& saved,
+              const std::function<void(const std::string&)>& tell);
+    // A signature not made matters only after what the devices got: a success
+    // becomes SignatureExit, any other status stays.
+    int exitStatus(int status) const { return failed_ && status == 0 ? SignatureExit : status; }
+
+private:
+    const Invocation& invocation_;
+    bool failed_ = false;
 };
 
 // One line on standard error; outside text in it is already printable.

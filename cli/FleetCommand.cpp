@@ -120,16 +120,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
     const auto indexOf = [&](const FleetDevice& device) {
         return static_cast<std::size_t>(&device - fleet.devices.data());
     };
-    bool unsigned_ = false;
-    const auto sign = [&](const std::optional<records::AddedRecord>& saved) {
-        if (saved && invocation.signKey) {
-            if (const auto failure =
-                    signRecord(*invocation.records, saved->name, *invocation.signKey)) {
-                say(printableText(*failure));
-                unsigned_ = true;
-            }
-        }
-    };
+    RecordSigner signer(invocation);
     const auto clearProgress = [&] {
         if (progressWidth != 0) {
             std::fputs(("\r" + std::string(progressWidth, ' ') + "\r").c_str(), stderr);
@@ -181,7 +172,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
                 say(printableText(problem) +
                     (recordsLost.exchange(true) ? "" : "; no other device is started"));
             }
-            sign(recordNames[index]);
+            signer.sign(recordNames[index], say);
         }
         lines[index] = deviceLine(result) + "\n";
         std::string ready;
@@ -228,7 +219,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
             say(printableText(problem));
             lost = true;
         }
-        sign(summarySaved);
+        signer.sign(summarySaved, say);
     }
     if (!writeOut(output) || outputFailed) {
         say("the report could not be written to standard output; " + firstLine);
@@ -238,8 +229,7 @@ int runFleetCommand(const std::string& command, const std::string& path, unsigne
         say(firstLine);
         return OutputExit;
     }
-    const int status = fleetExitCode(results);
-    return unsigned_ && status == 0 ? SignatureExit : status;
+    return signer.exitStatus(fleetExitCode(results));
 }
 
 } // namespace tarnwick

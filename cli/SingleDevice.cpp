@@ -95,20 +95,11 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         told = true;
     };
     bool recordsLost = false;
-    bool unsigned_ = false;
+    RecordSigner signer(invocation);
     if (invocation.records) {
         // The records first: a report that cannot be printed never costs one.
         std::string problem;
         const std::string name = invocation.device.value_or(invocation.host);
-        const auto sign = [&](const std::optional<records::AddedRecord>& saved) {
-            if (saved && invocation.signKey) {
-                if (const auto failure =
-                        signRecord(*invocation.records, saved->name, *invocation.signKey)) {
-                    tell(printableText(*failure));
-                    unsigned_ = true;
-                }
-            }
-        };
         const std::optional<records::AddedRecord> record = saveRecord(
             *invocation.records, recordStem(name, report.time), records::ChainName{false, name},
             [&](const std::string& chain) {
@@ -120,7 +111,7 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
             report.chain.reset();
             tell(printableText(problem));
         }
-        sign(record);
+        signer.sign(record, tell);
         RunSummary summary;
         summary.command = report.command;
         summary.facts = report.facts;
@@ -142,7 +133,7 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
         if (!summarySaved) {
             tell(printableText(problem));
         }
-        sign(summarySaved);
+        signer.sign(summarySaved, tell);
         recordsLost = !record || !summarySaved;
     }
     const std::string output = invocation.json ? jsonReport(report) : textReport(report) + tail;
@@ -157,8 +148,7 @@ int finishReport(Report& report, const Invocation& invocation, const std::string
     if (!printed || recordsLost) {
         return OutputExit;
     }
-    // A signature not made matters only after what the device got.
-    return unsigned_ && exitCode(report.outcome) == 0 ? SignatureExit : exitCode(report.outcome);
+    return signer.exitStatus(exitCode(report.outcome));
 }
 
 } // namespace tarnwick

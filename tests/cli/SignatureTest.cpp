@@ -221,6 +221,41 @@ TEST_F(Signatures, TheReportNamesEachCertificatesSigner) {
     EXPECT_EQ(swapped.find("no allowed signer holds"), std::string::npos);
 }
 
+// A fleet keeps its records when they cannot be signed, and exits 13 only
+// where its devices would have exited 0.
+TEST_F(Signatures, AFleetsRecordsThatCannotBeSignedAreKeptAndSaidSo) {
+    SimulatedDevice refusing({"--fail", "2=7"});
+    const std::string missing = slashed(keys_ / "no-such-key");
+    const struct {
+        const char* name;
+        const SimulatedDevice& device;
+        int status;
+    } cases[] = {{"written", device_, 13}, {"refused", refusing, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = keys_ / c.name;
+        fs::create_directories(folder);
+        std::ofstream(keys_ / "fleet.csv", std::ios::binary)
+            << oneDeviceFleet(c.device.hostText(), slashed(keys_ / "cal.csv"));
+        const ProgramRun fleet = runCli({"write", "--fleet", slashed(keys_ / "fleet.csv"),
+                                         "--records", slashed(folder), "--sign-key", missing});
+        EXPECT_EQ(fleet.exitStatus, c.status) << fleet.err;
+        // The device's record and the run's summary, each unsigned and said so.
+        std::size_t records = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.ends_with(".sig")) << name;
+            if (name.ends_with(".json")) {
+                ++records;
+                EXPECT_NE(fleet.err.find("cannot sign the record " + slashed(folder) + "/" + name),
+                          std::string::npos)
+                    << fleet.err;
+            }
+        }
+        EXPECT_EQ(records, 2u);
+    }
+}
+
 TEST_F(Signatures, ASignatureSwappedBetweenTwoRecordsIsWrong) {
     const std::string ann = key("ann");
     const std::string signers = allowed({{"ann@lab.example", ann}});
